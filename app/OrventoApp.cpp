@@ -1,0 +1,45 @@
+// The application object.
+#include "OrventoApp.h"
+#include "Globals.h"
+#include "OrventoFrame.h"
+#include <csignal>
+#include <wx/image.h>
+
+namespace {
+volatile std::sig_atomic_t stopRequested = 0;
+
+// Only records the request: the toolkit is not async-signal-safe, so the window is closed
+// from the event loop by the poll timer.
+void RequestStop(int) { stopRequested = 1; }
+}  // namespace
+
+bool OrventoApp::OnInit() {
+    wxInitAllImageHandlers();
+    OrventoFrame* frame = new OrventoFrame(nullptr, -1);
+    frame->Show();
+    SetTopWindow(frame);
+    frame->OnInit();
+
+    // SIGTERM, SIGINT and SIGHUP (system shut-down, Ctrl-C, closed terminal) close the window
+    // through its ordinary close path, so the station is left in a safe state.
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
+    signalPoll.Bind(wxEVT_TIMER, &OrventoApp::OnSignalPoll, this);
+    signalPoll.Start(200);
+    return true;
+}
+
+void OrventoApp::OnSignalPoll(wxTimerEvent&) {
+    if (!stopRequested) return;
+    stopRequested = 0;
+    if (wxWindow* top = GetTopWindow()) top->Close();
+}
+
+int OrventoApp::OnExit() {
+    signalPoll.Stop();
+    Regelung.LetzterLauf();
+    ReleaseGlobalPictures();
+    return wxApp::OnExit();
+}

@@ -1,0 +1,16 @@
+// The application object: creates the main window and owns the orderly exit.
+#pragma once
+#include <wx/app.h>
+#include <wx/timer.h>
+
+class OrventoApp : public wxApp {
+public:
+    bool OnInit() override;
+    // Runs after the main window is gone and before the toolkit shuts down: the last control
+    // run happens here, while the log writer and the toolkit still exist.
+    int OnExit() override;
+
+private:
+    void OnSignalPoll(wxTimerEvent& event);
+    wxTimer signalPoll;
+};

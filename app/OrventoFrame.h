@@ -1,0 +1,175 @@
+// The main window: live values, the direct controls, menus, status bar and the measurement timer.
+#pragma once
+#include <cstdint>
+#include <wx/bmpbuttn.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+
+// One class with many duties; its member functions live in one source file per concern:
+// construction (app/OrventoFrame.cpp), start-up and shut-down (app/OrventoFrame_Startup.cpp),
+// the measurement cycle (app/OrventoFrame_Cycle.cpp), the direct controls
+// (app/OrventoFrame_Controls.cpp), the configuration file (config/OrventoFrame_Config.cpp), the
+// setup dialogs (config/OrventoFrame_Setup.cpp), the last vehicle (config/OrventoFrame_LastCar.cpp),
+// the station window (devices/OrventoFrame_Wallbox.cpp), the log viewers
+// (logging/OrventoFrame_Logs.cpp) and the history chart (logging/OrventoFrame_Grafik.cpp).
+class OrventoFrame : public wxFrame {
+public:
+    // The configuration as the user entered it, one text per role, address and parameter.
+    class CONFIG {
+    public:
+        wxString S_Wechselrichter;
+        wxString S_Solarzaehler;
+        wxString S_Hauszaehler;
+        wxString S_Netzzaehler;
+        wxString S_Wallbox;
+        wxString S_Wallboxzaehler;
+        wxString S_Speicher;  // never loaded, never stored
+        wxString S_WechselrichterIp;
+        wxString S_SolarzaehlerIp;
+        wxString S_HauszaehlerIp;
+        wxString S_NetzzaehlerIp;
+        wxString S_WallboxIp;
+        wxString S_WallboxzaehlerIp;
+        wxString S_nurSonne;
+        wxString S_initBilanz;
+        wxString S_Ladebilanz;
+        wxString S_maxSpeicherEntladung;
+        wxString S_maxBezug;
+        wxString S_maxLadeStrom;
+        wxString S_timerBezug;
+        wxString S_failsafeTimeout;
+        wxString S_failsafeStrom;
+        bool status = false;  // true once "Config.cfg" has been read in this run
+    };
+    static CONFIG config;
+
+    OrventoFrame(wxWindow* parent, wxWindowID id = -1);
+    virtual ~OrventoFrame();
+    virtual void OnInit();
+
+    CONFIG GetConfig();
+    bool WriteConfig();
+    wxString AddEntry(wxString key, wxString value);
+    void GetlastCar();
+
+    bool nurSonne = false;
+    wxBitmap ModusButton;
+    wxTimer* m_timer = nullptr;
+
+    // Identifiers, allocated at program start in a fixed order (app/OrventoFrame.cpp).
+    static const long TIMER_ID;
+    static const long ID_STATICTEXT1, ID_STATICTEXT2, ID_STATICTEXT9, ID_STATICTEXT10,
+        ID_STATICTEXT11, ID_STATICTEXT12, ID_STATICTEXT13, ID_STATICTEXT14, ID_STATICTEXT15,
+        ID_STATICTEXT16, ID_STATICTEXT17, ID_STATICTEXT18, ID_STATICTEXT19, ID_STATICTEXT22,
+        ID_STATICTEXT23, ID_STATICTEXT3, ID_STATICTEXT24, ID_STATICTEXT25, ID_STATICTEXT26,
+        ID_STATICTEXT27, ID_STATICTEXT28, ID_BITMAPBUTTON1, ID_SLIDER1, ID_STATICTEXT30,
+        ID_STATICTEXT31, ID_STATICTEXT32, ID_STATICTEXT29, ID_STATICTEXT33, ID_STATICTEXT34,
+        ID_STATICTEXT35, ID_STATICTEXT36, ID_STATICTEXT37, ID_BITMAPBUTTON2, ID_BITMAPBUTTON3,
+        ID_STATICTEXT38, ID_STATICTEXT39, ID_LadestandAuto, ID_STATICTEXT40, ID_SPINCTRL1,
+        ID_CHECKBOX1, ID_CHECKBOX2, ID_STATICTEXT4, ID_STATICTEXT5, ID_STATICTEXT6,
+        ID_SLIDERspeicherMinimum, ID_TimerTitel, ID_TimerTarget, ID_Countdown, idMenuQuit,
+        ID_MenuHardware, ID_MenuRegelung, ID_Wallbox, ID_Grafik, ID_Log, ID_LogErr,
+        ID_LogSesion, idMenuAbout, ID_STATUSBAR1;
+
+    // Controls of the main screen.
+    wxStaticText* StaticText1 = nullptr;
+    wxBitmapButton* m_Modus = nullptr;
+    wxBitmapButton* m_setuptimer = nullptr;
+    wxBitmapButton* m_autosetup = nullptr;
+    wxStaticText* m_Fahrzeug = nullptr;
+    wxStaticText* StaticText2 = nullptr;
+    wxStaticText* m_sessionStatus = nullptr;
+    wxStaticText* StaticText9 = nullptr;
+    wxStaticText* m_sessionStart = nullptr;
+    wxStaticText* StaticText10 = nullptr;
+    wxStaticText* m_sessionEnde = nullptr;
+    wxStaticText* StaticText15 = nullptr;
+    wxStaticText* m_dauer = nullptr;
+    wxStaticText* StaticText3 = nullptr;
+    wxStaticText* m_geladeneW = nullptr;
+    wxStaticText* StaticText17 = nullptr;
+    wxStaticText* StaticText16 = nullptr;
+    wxStaticText* m_Oeko = nullptr;
+    wxStaticText* StaticText19 = nullptr;
+    wxStaticText* StaticText24 = nullptr;
+    wxStaticText* m_LadestandAuto = nullptr;
+    wxStaticText* StaticText11 = nullptr;
+    wxStaticText* m_avLeistung = nullptr;
+    wxStaticText* StaticText18 = nullptr;
+    wxStaticText* mCountdown = nullptr;
+    wxStaticText* StaticText12 = nullptr;
+    wxStaticText* m_releasedLeistung = nullptr;
+    wxStaticText* m_freigegebenEinheit = nullptr;
+    wxStaticText* StaticText13 = nullptr;
+    wxStaticText* m_currLeistung = nullptr;
+    wxStaticText* StaticText22 = nullptr;
+    wxStaticText* mTimerTitel = nullptr;
+    wxStaticText* mTimerTarget = nullptr;
+    wxStaticText* StaticText20 = nullptr;
+    wxStaticText* m_SliederValue = nullptr;
+    wxSlider* m_maxLeistung_Slider = nullptr;
+    wxStaticText* m_minimaleLeistungUser = nullptr;
+    wxStaticText* StaticText21 = nullptr;
+    wxStaticText* m_maximaleLeistungUser = nullptr;
+    wxStaticText* StaticText23 = nullptr;
+    wxCheckBox* m_speicherFirst = nullptr;
+    wxCheckBox* m_speicher2Car = nullptr;
+    wxStaticText* StaticTextBeschriftungSpeicherMinimum = nullptr;
+    wxStaticText* speicherMinimumValue = nullptr;
+    wxStaticText* StaticTextSpeicherMinimumProzent = nullptr;
+    wxSlider* SliderSpeicherMinimum = nullptr;
+    wxStaticText* StaticText25 = nullptr;
+    wxSpinCtrl* m_ladestandStart = nullptr;
+    wxMenuBar* MenuBar1 = nullptr;
+    wxMenu* Menu1 = nullptr;
+    wxMenu* Menu3 = nullptr;
+    wxMenu* Menu4 = nullptr;
+    wxMenu* Menu2 = nullptr;
+    wxMenuItem* MenuItem1 = nullptr;
+    wxMenuItem* MenuItem3 = nullptr;
+    wxMenuItem* MenuItem4 = nullptr;
+    wxMenuItem* MenuItem5 = nullptr;
+    wxMenuItem* MenuItem6 = nullptr;
+    wxMenuItem* MenuItem7 = nullptr;
+    wxMenuItem* MenuItem8 = nullptr;
+    wxMenuItem* MenuItem9 = nullptr;
+    wxMenuItem* MenuItem2 = nullptr;
+    wxStatusBar* StatusBar = nullptr;
+
+    // Menu commands.
+    void OnQuit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnHardware(wxCommandEvent& event);
+    void OnRegelung(wxCommandEvent& event);
+    void OnWallbox(wxCommandEvent& event);
+    void OnGrafik(wxCommandEvent& event);
+    void OnLog(wxCommandEvent& event);
+    void OnLogErr(wxCommandEvent& event);
+    void OnLogSession(wxCommandEvent& event);
+
+    // The measurement cycle.
+    void OnTimer(wxTimerEvent& event);
+
+    // The direct controls of the main screen.
+    void Onm_ModusClick(wxCommandEvent& event);
+    void Onm_maxLeistung_SliderCmdScroll(wxScrollEvent& event);
+    void Onm_autosetupClick(wxCommandEvent& event);
+    void Onm_ladestandStartChange(wxSpinEvent& event);
+    void Onm_setuptimerClick(wxCommandEvent& event);
+    void Onm_speicherFirstClick(wxCommandEvent& event);
+    void Onm_speicher2CarClick(wxCommandEvent& event);
+    void OnSliderSpeicherMinimumCmdScroll(wxScrollEvent& event);
+
+private:
+    // Shows or hides the four battery-threshold controls together.
+    void ShowThresholdControls(bool show);
+    bool cycleRunning = false;  // a tick arriving inside a running cycle does nothing
+
+    wxDECLARE_EVENT_TABLE();
+};

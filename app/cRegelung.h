@@ -1,0 +1,36 @@
+// Charge control: parameters, the last result and the control run.
+#pragma once
+#include <cstdint>
+#include <wx/string.h>
+
+// Decides once per measurement cycle which current the station may release, and keeps the
+// session accounting (start, end, energy, grid share, eco balance).
+class cRegelung {
+public:
+    bool nurSonne = false;         // true = surplus only, false = direct at the user's limit
+    double initBilanz = 3400;      // W of feed-in that enables a disabled station
+    double Ladebilanz = 100;       // W kept back from the surplus
+    double maxBezug = 200;         // W of grid draw tolerated for grid assistance
+    double maxLadeStrom = 32000;   // mA
+    double avlLeistung = 0;        // W, result of the last run
+    double timerBezug = 30;        // minutes per stretch of grid assistance
+    double failsafeTimeout = 600;  // s; 0 = no failsafe
+    double failsafeStrom = 6000;   // mA
+    bool speicherFirst = true;
+    bool speicher2Car = false;
+    int32_t speicherMinimum = 100;  // percent
+    double maxSpeicherEntladung = 0;  // W
+
+    // One control run; 0 normally, -1 on emergency power, -10 when a surplus release failed.
+    int32_t regeln();
+
+    // The run at program exit, as for a disconnected vehicle: disables a released station and
+    // closes an open session. Runs at most once per process.
+    void LetzterLauf();
+
+    // Duration text such as "1T:1H:1M:01" for a number of seconds.
+    static wxString Dauertext(int32_t sekunden);
+
+private:
+    bool letzterLaufErledigt = false;
+};

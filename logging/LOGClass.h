@@ -1,0 +1,12 @@
+// The writer of the four logs: event, error, session and energy.
+#pragma once
+#include <wx/string.h>
+
+// Stateless: every entry rereads its file and rewrites it whole with one more line.
+class LOGClass {
+public:
+    void LogEntry(wxString message);         // "Event.log"
+    void LogEntryError(wxString message);    // "Error.log"
+    void LogEntrySession(wxString message);  // "Session.log"
+    void LogEntryEnergy(wxString message);   // "Energy.log", stamp with seconds
+};
