@@ -169,6 +169,12 @@ public:
 private:
     // Shows or hides the four battery-threshold controls together.
     void ShowThresholdControls(bool show);
+    // Parts of the measurement cycle's window refresh.
+    void ShowPlantStatus();
+    void ShowPowerAndSession();
+    void ShowChargeLevel();
+    void ShowControlsAndPictures();
+    void ShowTimers();
     bool cycleRunning = false;  // a tick arriving inside a running cycle does nothing
 
     wxDECLARE_EVENT_TABLE();
