@@ -15,17 +15,19 @@ void RequestStop(int) { stopRequested = 1; }
 
 bool OrventoApp::OnInit() {
     wxInitAllImageHandlers();
+    // SIGTERM, SIGINT and SIGHUP (system shut-down, Ctrl-C, closed terminal) close the window
+    // through its ordinary close path, so the station is left in a safe state. A signal that
+    // arrives during start-up (the first-start setup dialog) is acted on once start-up is over.
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
+
     OrventoFrame* frame = new OrventoFrame(nullptr, -1);
     frame->Show();
     SetTopWindow(frame);
     frame->OnInit();
 
-    // SIGTERM, SIGINT and SIGHUP (system shut-down, Ctrl-C, closed terminal) close the window
-    // through its ordinary close path, so the station is left in a safe state.
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
     signalPoll.Bind(wxEVT_TIMER, &OrventoApp::OnSignalPoll, this);
     signalPoll.Start(200);
     return true;
