@@ -1,0 +1,50 @@
+// Minimal Modbus TCP master: one short-lived connection to port 502, one request at a time.
+#pragma once
+#include <cstdint>
+#include <sys/select.h>
+#include <wx/string.h>
+
+// Parses an IPv4 address written as four decimal numbers 0..255 (leading zeros are decimal,
+// "192.168.002.010" is 192.168.2.10; blanks around the text are ignored). On success stores
+// the address in network byte order and returns true; nothing else is accepted.
+bool DottedDecimalAddress(const wxString& text, uint32_t& networkOrder);
+
+// Talks to the Phoenix Contact charge controller (unit 180); one object per device access.
+// A register descriptor is three int32: kind (0 input, 1 holding, 3 coil), count (register
+// pairs for kinds 0/1, coils for kind 3), start address (sent unchanged).
+class MODBUS {
+public:
+    // Connection wait per attempt (two attempts per Connect).
+    static constexpr int ConnectWaitMs = 10;
+    // Bound for a whole answer frame after the request went out, however many segments it
+    // arrives in. A controller on the local network answers within a few ms; 50 ms leaves room
+    // for a busy one while a connected but mute controller holds the cycle at most 50 ms.
+    static constexpr int AnswerWaitMs = 50;
+
+    MODBUS();
+    ~MODBUS();
+    MODBUS(const MODBUS&) = delete;
+    MODBUS& operator=(const MODBUS&) = delete;
+
+    int32_t Connect(wxString ip);                     // descriptor >= 0, -1 no socket, -8 no connection
+    int32_t Read(const int32_t* reg);                 // 0, -5, -6, -7, -8; answer in ibuf
+    int32_t Write(const int32_t* reg, int32_t value); // 0 sent, -5 send failed
+    int32_t Close();                                  // always 0, closes at most once
+
+    int32_t Reg2Integer();   // first register, unsigned 16 bit
+    double Reg2Double();     // the same as a double
+    int32_t Reg2Bool();      // 1 when the first data byte is not 0
+    void Reg2EVstatus();     // vehicle state letter into WallboxV
+
+    int32_t Socket = -1;
+    fd_set rset;
+    fd_set wset;
+    unsigned char ibuf[261];
+    int32_t ErrCount = 0;  // kept for the record layout; failures count in ModbusErrcount
+
+private:
+    int32_t TryConnect(uint32_t address);
+    int32_t ReceiveFrame();
+    int32_t FailRead(int32_t code, const wxString& text, bool close);
+    void BuildRequest(unsigned char* frame, uint8_t function, const int32_t* reg, int32_t last2);
+};
