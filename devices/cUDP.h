@@ -1,0 +1,41 @@
+// UDP transport of the charging station: one text datagram out, one text datagram back.
+#pragma once
+#include <cstdint>
+#include <wx/string.h>
+
+// Sends one datagram with SEND and waits briefly for the answer with RECEIVE. A short-lived
+// local of its caller; no socket outlives the object.
+class cUDP {
+public:
+    cUDP() = default;
+    cUDP(const cUDP&) = delete;
+    cUDP& operator=(const cUDP&) = delete;
+    virtual ~cUDP();
+
+    int32_t ErrCount = 0;  // kept for the record; SEND and RECEIVE do not count
+
+    // Binds the socket that will hear the answer on the given port. Call it BEFORE the request
+    // leaves: a station on the same network answers faster than a socket bound afterwards
+    // could catch it. A fault here is reported (and logged) by the following RECEIVE, where
+    // the caller looks for it, so the request is still sent: a "disable" must reach the
+    // station even when its answer cannot be heard.
+    void Listen(wxString ip, int port);
+
+    // 0 sent; -1 no socket, -2 invalid address, -3 not ready, -5 send failed.
+    int32_t SEND(wxString message, wxString ip, int port);
+
+    // The text of the first datagram from the address ip within 30 ms, or "-1", "-2", "-4",
+    // "-6", "-8". Datagrams from any other sender are ignored. Binds its own socket unless
+    // Listen has been called.
+    wxString RECEIVE(wxString ip, int port);
+
+private:
+    void CloseListener();
+    wxString AwaitAnswer();
+
+    int listener = -1;
+    bool prepared = false;     // Listen has run (successfully or not)
+    wxString listenFault;      // error text of a failed Listen, "" when bound
+    wxString listenFaultLog;   // its error-log text
+    uint32_t stationAddress = 0;  // network byte order
+};
