@@ -1,8 +1,304 @@
-// Charge control (placeholder until the control run lands).
+// Charge control: available power, release decision, session accounting and the duration text.
 #include "cRegelung.h"
+#include "Clock.h"
+#include "Globals.h"
+#include "NET.h"
+#include "NumberText.h"
+#include <cmath>
+#include <limits>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
 
-int32_t cRegelung::regeln() { return 0; }
+namespace {
+// Divisor used when every phase that carries current reports 0 V (a broken reading): one
+// phase at the nominal 230 V gives the smallest current for a power, so it never over-releases.
+constexpr int32_t kFallbackVolt = 230;
+// Current below which a phase is not counted as live, mA.
+constexpr double kLivePhaseMilliamp = 1000;
+// Smallest current a vehicle accepts, mA (IEC 61851); anything below is "no surplus".
+constexpr int32_t kMinMilliamp = 6000;
 
-void cRegelung::LetzterLauf() { letzterLaufErledigt = true; }
+int32_t Clamp32(int64_t value) {
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
 
-wxString cRegelung::Dauertext(int32_t) { return wxString(); }
+int32_t Send(const wxString& command) { return NET().SendCMDWallbox(command); }
+
+// Current (mA) for a power (W) at the voltage sum, integer arithmetic as the station gets it.
+int32_t MilliampFor(int64_t watt, int32_t volt) { return Clamp32(watt * 1000 / volt); }
+
+// Power (W) of a current (mA) at the voltage sum, for the station's display.
+wxString WattText(int32_t milliamp, int32_t volt) {
+    return wxString::Format("%i", Clamp32(int64_t{milliamp} * volt / 1000));
+}
+
+// Caps a target by the control's maximum current and by the user's power slider.
+int32_t CapTarget(int32_t ziel, double maxLadeStrom, int32_t volt) {
+    if (ziel >= maxLadeStrom) ziel = TruncInt(maxLadeStrom);
+    const int32_t slider = MilliampFor(SliderValue, volt);
+    if (slider <= ziel) ziel = slider;
+    return ziel;
+}
+}  // namespace
+
+// Sum of the voltages of the phases carrying more than 1000 mA; 230 V while no session runs.
+void cRegelung::Phasenspannung() {
+    int32_t& summe = Session.Summenspannung;
+    if (Session.status == 0 || Session.status == 5) {
+        summe = 230;
+    } else if (WallboxV.Strom1 > kLivePhaseMilliamp || WallboxV.Strom2 > kLivePhaseMilliamp ||
+               WallboxV.Strom3 > kLivePhaseMilliamp) {
+        summe = 0;
+        if (WallboxV.Strom1 > kLivePhaseMilliamp) summe = TruncInt(summe + WallboxV.Spannung1);
+        if (WallboxV.Strom2 > kLivePhaseMilliamp) summe = TruncInt(summe + WallboxV.Spannung2);
+        if (WallboxV.Strom3 > kLivePhaseMilliamp) summe = TruncInt(summe + WallboxV.Spannung3);
+    }
+    if (summe <= 0) summe = kFallbackVolt;
+}
+
+// Battery power counted as available for the car, after the two battery rules.
+int32_t cRegelung::Speicheranteil() const {
+    int32_t speichertemp = TruncInt(Speicher.Leistung);
+    if (speicherFirst && Speicher.Leistung > 0 && Solar.BatterySOC <= speicherMinimum)
+        speichertemp = 0;  // the battery keeps its charging power
+    if (speicher2Car && Solar.BatterySOC >= speicherMinimum)
+        speichertemp = TruncInt(maxSpeicherEntladung + Speicher.Leistung);
+    return speichertemp;
+}
+
+int32_t cRegelung::regeln() {
+    const int32_t now = Clock::Now();
+    Phasenspannung();
+    const int32_t speichertemp = Speicheranteil();
+
+    if (Solar.Notstrom == 1) {
+        Send("Anzeige Notstrom!");
+        if (WallboxV.entsperrt) {
+            Send("disable");
+            clogg.LogEntry(_("Notstrombetrieb erkannt"));
+        }
+        return -1;
+    }
+
+    avlLeistung = WallboxV.actLeistung - Netz.Leistung + speichertemp - Ladebilanz;
+    Session.verfuegbarP = avlLeistung;
+    Session.oldtime = Session.newtime;
+    Session.newtime = now;
+
+    if (WallboxV.AutoVerbunden) return Verbunden(now);
+    return NichtVerbunden(now);
+}
+
+int32_t cRegelung::Verbunden(int32_t now) {
+    if (Session.Startzeit == 0 || Session.status > 3) SessionStart(now);
+    if (Session.TimerStarted) Ladetimer(now);
+    Session.currentP = WallboxV.actLeistung;
+
+    if (nurSonne) {
+        if (NurSonneFreigabe() != 0) return -10;
+    } else {
+        DirektFreigabe();
+    }
+
+    Session.Sessiondauer = Clamp32(int64_t{now} - Session.Startzeit);
+    Session.geladeneW = WallboxV.EnergieSession;
+    Energiebilanz();
+    return 0;
+}
+
+void cRegelung::SessionStart(int32_t now) {
+    Session.Startzeit = now;
+    Session.Endzeit = 0;
+    Session.status = 1;
+    Auto.Zuladung = 0;
+    clogg.LogEntry(_("Fahrzeug verbunden"));
+    clogg.LogEntrySession(_("Session gestartet"));
+    Session.geladeneW = 0;
+    Send("Start");
+    if (Session.oldtime == 0) Session.oldtime = Session.newtime;
+    Session.Ladungcount = 0;
+    Session.Bezugcount = 0;
+}
+
+// Chooses the mode from the timer's target: surplus only until the time the vehicle needs to
+// reach the target level at full power, then direct.
+void cRegelung::Ladetimer(int32_t now) {
+    if (Auto.Daten.maxLadedauer == 0) {
+        // Switched off before the box: the box runs a nested event loop that delivers timer
+        // ticks, and a tick must not find the timer still on and stack another box.
+        Session.TimerStarted = false;
+        wxMessageBox(_(L"Keine maximale Ladedauer eingetragen!\nOder kein Fahrzeug gewählt!"),
+                     wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+        return;
+    }
+    const int64_t noetig = int64_t{Session.ZielProzent} - Auto.Zuladung - Session.Vorladung;
+    if (noetig < 1) {
+        nurSonne = true;
+        Session.TimerStarted = false;
+        return;
+    }
+    // A target that is not a valid date cannot be met; surplus only never draws from the grid.
+    if (!Session.TimerTarget.IsValid()) {
+        nurSonne = true;
+        return;
+    }
+    const int64_t dauer = TruncInt(Auto.Daten.maxLadedauer * noetig / 100 * 60 * 60);
+    const int64_t ziel = (Session.TimerTarget.GetValue() / 1000).GetValue();
+    nurSonne = now < ziel - dauer;
+}
+
+// Solar-only release; returns the station's status, non-zero when the release failed.
+int32_t cRegelung::NurSonneFreigabe() {
+    const int32_t volt = Session.Summenspannung;
+    int32_t ziel = CapTarget(MilliampFor(TruncInt(avlLeistung), volt), maxLadeStrom, volt);
+
+    if (ziel >= kMinMilliamp) {
+        Session.status = 2;
+        Session.NetzTimerBezug = 0;
+        if (Session.NetzTimerKeinBezug > 0) Session.NetzTimerKeinBezug -= 1;
+        if (!WallboxV.entsperrt && -Netz.Leistung >= initBilanz) WallboxV.Status = Send("enable");
+        Freigeben(ziel);
+        if (WallboxV.Status != 0) return WallboxV.Status;
+        WallboxV.Status = Send("Anzeige " + WattText(ziel, volt));
+        return 0;
+    }
+
+    // Below 6 A: grid assistance tops the surplus up to 6 A, for a limited time per stretch.
+    ziel = TruncInt(ziel + (maxBezug - Netz.Leistung + Session.currentP) / volt * 1000);
+    const int64_t budget = int64_t{TruncInt(timerBezug)} * 60;
+    if (WallboxV.entsperrt && Session.NetzTimerBezug < budget && ziel >= kMinMilliamp &&
+        Session.NetzTimerKeinBezug == 0) {
+        ziel = kMinMilliamp;
+        Session.NetzTimerBezug += 2;  // seconds: one cycle
+        Freigeben(ziel);
+        Send("Anzeige " + WattText(ziel, volt));
+    } else {
+        WallboxV.Status = Send("disable");
+        Send("Anzeige Sonne?");
+    }
+    return 0;
+}
+
+// Direct release at the user's limit, whatever the surplus.
+void cRegelung::DirektFreigabe() {
+    const int32_t volt = Session.Summenspannung;
+    int32_t ziel = TruncInt(maxLadeStrom);
+    const int32_t slider = MilliampFor(SliderValue, volt);
+    if (slider <= ziel) ziel = slider;
+    // Fewer than three live phases: the single-phase limit of the installation.
+    if (volt < 660 && ziel > 16000) ziel = 16000;
+
+    if (!WallboxV.entsperrt) {
+        WallboxV.Status = Send("enable");
+        WallboxV.entsperrt = true;
+    }
+    if (WallboxV.entsperrt && RegelCounter >= 0) {
+        WallboxV.Status = Send("freigeben " + wxString::Format("%i", ziel));
+        Session.status = 2;
+        if (WallboxV.Status == 0) RegelCounter = 0;
+    }
+    Send("Anzeige " + IntText(WallboxV.actLeistung));
+    Session.NetzTimerKeinBezug = 0;
+    Session.NetzTimerBezug = 0;
+}
+
+// Sends a release unless the cycle counter says otherwise; a success restarts the counter.
+void cRegelung::Freigeben(int32_t ziel) {
+    if (RegelCounter < 0) return;
+    WallboxV.Status = Send("freigeben " + wxString::Format("%i", ziel));
+    if (WallboxV.Status == 0) RegelCounter = 0;
+}
+
+// Charged and grid-supplied energy of the session (W·s, single precision) and the eco balance.
+void cRegelung::Energiebilanz() {
+    if (!(WallboxV.actLeistung > 0)) return;
+    const bool vorwaerts = Session.oldtime < Session.newtime;
+    const float dt = static_cast<float>(int64_t{Session.newtime} - Session.oldtime);
+    const float auto_ = static_cast<float>(WallboxV.actLeistung);
+    const float netz = static_cast<float>(Netz.Leistung);
+    // Only forward intervals count, for the grid share as for the charge: a clock set back
+    // must not make the grid energy negative and the balance exceed 100 %.
+    if (netz > 0 && vorwaerts) {
+        const float anteil = (netz - auto_ <= 0) ? netz : auto_;
+        Session.Bezugcount += dt * anteil;
+    }
+    Session.Ladungcount += vorwaerts ? dt * auto_ : 0.0f;
+    if (Session.Ladungcount > 0) {
+        const float bilanz =
+            100.0f / Session.Ladungcount * (Session.Ladungcount - Session.Bezugcount);
+        Session.Oekobilaz = std::round(bilanz * 100.0f) / 100.0f;
+    } else {
+        Session.Oekobilaz = 100;
+    }
+}
+
+int32_t cRegelung::NichtVerbunden(int32_t now) {
+    if (WallboxV.entsperrt) {
+        WallboxV.Status = Send("disable");
+        WallboxV.entsperrt = false;
+    }
+    if (Session.Endzeit == 0 && Session.status > 0) {
+        clogg.LogEntry(_("Session beendet"));
+        Session.Endzeit = now;
+        Session.status = 4;
+    }
+    Session.Sessiondauer = Clamp32(int64_t{Session.Endzeit} - Session.Startzeit);
+
+    // What could be released, in whole amperes, shown on the station's display.
+    const int32_t volt = Session.Summenspannung;
+    const int32_t ampere = TruncInt(avlLeistung) / volt;
+    const int32_t ziel = CapTarget(Clamp32(int64_t{ampere} * 1000), maxLadeStrom, volt);
+    if (ziel >= kMinMilliamp)
+        WallboxV.Status = Send("Anzeige " + WattText(ziel, volt));
+    else
+        Send("Anzeige Sonne?");
+
+    if (Session.status == 4) {
+        Session.status = 5;
+        clogg.LogEntrySession(Zusammenfassung());
+    }
+    return 0;
+}
+
+// The session summary line of the session log.
+wxString cRegelung::Zusammenfassung() {
+    const double netzbezug = Session.geladeneW / 100 * (100 - Session.Oekobilaz);
+    return _("Session beendet Dauer: ") + Dauertext(Session.Sessiondauer) + _(" Energie: ") +
+           IntText(Session.geladeneW) + _(" Wh") + _(" Netzbezug: ") + IntText(netzbezug) +
+           _(" Wh") + _(L" Ökobilanz: ") + IntText(Session.Oekobilaz) + _(" %");
+}
+
+void cRegelung::LetzterLauf() {
+    if (letzterLaufErledigt) return;
+    letzterLaufErledigt = true;
+    WallboxV.AutoVerbunden = false;
+    regeln();
+}
+
+wxString cRegelung::Dauertext(int32_t sekunden) {
+    int32_t d = sekunden;
+    wxString text;
+    if (d > 86399) {
+        const int32_t tage = d / 86400;
+        text << tage << "T:";
+        d -= tage * 86400;
+    }
+    if (d >= 3600) {
+        const int32_t stunden = d / 3600;
+        text << stunden << "H:";
+        d -= stunden * 3600;
+    } else if (!text.empty()) {
+        text << "0H:";
+    }
+    int32_t minuten = 0;
+    if (d >= 60) {
+        minuten = d / 60;
+        d -= minuten * 60;
+    }
+    text << minuten << "M:";
+    if (d <= 9) text << "0";
+    text << d;
+    return text;
+}

@@ -32,5 +32,17 @@ public:
     static wxString Dauertext(int32_t sekunden);
 
 private:
+    void Phasenspannung();
+    int32_t Speicheranteil() const;
+    int32_t Verbunden(int32_t now);
+    int32_t NichtVerbunden(int32_t now);
+    void SessionStart(int32_t now);
+    void Ladetimer(int32_t now);
+    int32_t NurSonneFreigabe();
+    void DirektFreigabe();
+    void Freigeben(int32_t ziel);
+    void Energiebilanz();
+    wxString Zusammenfassung();
+
     bool letzterLaufErledigt = false;
 };
