@@ -1,14 +1,97 @@
-// Device facade (placeholder until the device clients land).
+// Device facade: dispatch of every read by device name, and the station command vocabulary.
 #include "NET.h"
+#include "Globals.h"
+#include "NumberText.h"
+#include "OrventoFrame.h"
+#include "PHOENIX1.h"
+#include "S10E3DC.h"
 
 std::function<int32_t(const wxString&)> NET::commandHook;
 
-int32_t NET::ReadSolar(wxString, wxString) { return -9; }
-int32_t NET::ReadHaus(wxString, wxString) { return -9; }
-int32_t NET::ReadSpeicher(wxString, wxString) { return -9; }
-int32_t NET::ReadNetz(wxString, wxString) { return -9; }
-int32_t NET::ReadWallbox(wxString, wxString) { return -9; }
+namespace {
+const char* const kNone = "Nicht vorhanden";
+const char* const kS10 = "S10 E3DC";
+const char* const kKeba = "KEBA P30";
+const char* const kPhoenix = "Phoenix Contact IEC61851-1";
+
+// The tag the program shows the station with every start and stop.
+const char* const kRfidTag = "6de9e5a97615663795";
+
+// One reader for the whole run: its error count throttles the error log across cycles.
+S10E3DC& StorageReader() {
+    static S10E3DC reader;
+    return reader;
+}
+
+// Marks the phases in use: the controller's client counts a phase above 1000 mA as charging.
+void PresetPhoenixPhases() {
+    WallboxV.Spannung1 = WallboxV.Spannung2 = WallboxV.Spannung3 = 230.0;
+    WallboxV.Strom1 = 1001.0;
+    if (Auto.Daten.Phasen > 1) WallboxV.Strom2 = 1001.0;
+    if (Auto.Daten.Phasen > 2) WallboxV.Strom3 = 1001.0;
+}
+}  // namespace
+
+int32_t NET::ReadStorage(const wxString& device, const wxString& ip, const char* registerText) {
+    if (device == kNone) return -10;
+    if (device == kS10) return StorageReader().ReadRegister(ip, registerText);
+    return -1;
+}
+
+int32_t NET::ReadSolar(wxString device, wxString ip) { return ReadStorage(device, ip, "40068"); }
+int32_t NET::ReadHaus(wxString device, wxString ip) { return ReadStorage(device, ip, "40072"); }
+int32_t NET::ReadSpeicher(wxString device, wxString ip) {
+    return ReadStorage(device, ip, "40070");
+}
+int32_t NET::ReadNetz(wxString device, wxString ip) { return ReadStorage(device, ip, "40074"); }
+
+int32_t NET::ReadWallbox(wxString device, wxString ip) {
+    if (device == kS10) return StorageReader().ReadRegister(ip, "40068");
+    if (device == kKeba) {
+        WallboxV.Status = P30.ReadRegister(ip);
+        return WallboxV.Status;
+    }
+    if (device == kPhoenix) {
+        PresetPhoenixPhases();
+        PHOENIX1 controller;
+        WallboxV.Status = controller.ReadRegister(ip);
+        return WallboxV.Status;
+    }
+    return -10;  // "Nicht vorhanden" and any unknown name
+}
+
+wxString NET::KebaCommand(const wxString& cmd) {
+    wxString rest;
+    if (cmd == "enable") return "ena 1";
+    if (cmd == "disable") return "ena 0";
+    if (cmd.StartsWith("failsafe")) {
+        return "failsafe " + IntText(Regelung.failsafeTimeout) + " " +
+               IntText(Regelung.failsafeStrom) + " " + " 0";
+    }
+    // The rest keeps its leading blank, so "freigeben 6000" goes out with two blanks.
+    if (cmd.StartsWith("Anzeige", &rest)) return "display 0 1 300 0 " + rest;
+    if (cmd.StartsWith("freigeben", &rest)) return "curr " + rest;
+    if (cmd.StartsWith("Start")) return wxString("start ") + kRfidTag;
+    if (cmd.StartsWith("Stop")) return wxString("stop ") + kRfidTag;
+    return "";
+}
+
+int32_t NET::KebaAnswerCode(const wxString& answer) {
+    if (answer == "TCH-OK :done") return 0;
+    return TruncInt(LeadingDouble(answer));
+}
+
 int32_t NET::SendCMDWallbox(wxString cmd) {
     if (commandHook) return commandHook(cmd);
-    return -9;
+    const wxString device = OrventoFrame::config.S_Wallbox;
+    const wxString ip = OrventoFrame::config.S_WallboxIp;
+    if (device == kNone) return -10;
+    if (device == kKeba) return KebaAnswerCode(P30.Poll(ip, KebaCommand(cmd)));
+    if (device == kPhoenix) {
+        if (cmd == "enable" || cmd == "disable" || cmd.StartsWith("freigeben")) {
+            PHOENIX1 controller;
+            return controller.WriteRegister(ip, cmd);
+        }
+    }
+    return -9;  // "S10 E3DC", commands the controller has no use for, unknown devices
 }

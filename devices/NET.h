@@ -5,6 +5,7 @@
 #include <functional>
 #include <wx/string.h>
 
+// The single door from the control to the devices; holds no state of its own.
 class NET {
 public:
     int32_t ReadSolar(wxString device, wxString ip);
@@ -14,7 +15,15 @@ public:
     int32_t ReadWallbox(wxString device, wxString ip);
     int32_t SendCMDWallbox(wxString cmd);
 
+    // The KEBA P30 wire text of one command of the program's vocabulary ("" when unknown).
+    static wxString KebaCommand(const wxString& cmd);
+    // The status of a KEBA answer: 0 for "TCH-OK :done", else the answer's leading number.
+    static int32_t KebaAnswerCode(const wxString& answer);
+
     // Test seam at the facade's boundary: when set, SendCMDWallbox hands each command to this
     // function and returns its result instead of talking to a station.
     static std::function<int32_t(const wxString&)> commandHook;
+
+private:
+    int32_t ReadStorage(const wxString& device, const wxString& ip, const char* registerText);
 };
