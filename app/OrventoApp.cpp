@@ -2,6 +2,7 @@
 #include "OrventoApp.h"
 #include "Globals.h"
 #include "OrventoFrame.h"
+#include <clocale>
 #include <csignal>
 #include <wx/image.h>
 
@@ -13,7 +14,15 @@ volatile std::sig_atomic_t stopRequested = 0;
 void RequestStop(int) { stopRequested = 1; }
 }  // namespace
 
+void UseUtf8Texts() {
+    // The program's texts are UTF-8 in the source (umlauts); the toolkit converts narrow strings
+    // with the C library's character type, so it must be UTF-8 whatever the desktop's locale.
+    // Numbers keep the "C" notation.
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+}
+
 bool OrventoApp::OnInit() {
+    UseUtf8Texts();
     wxInitAllImageHandlers();
     // SIGTERM, SIGINT and SIGHUP (system shut-down, Ctrl-C, closed terminal) close the window
     // through its ordinary close path, so the station is left in a safe state. A signal that

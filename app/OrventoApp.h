@@ -3,6 +3,9 @@
 #include <wx/app.h>
 #include <wx/timer.h>
 
+// Makes narrow texts convert as UTF-8 (called first thing by every application object).
+void UseUtf8Texts();
+
 class OrventoApp : public wxApp {
 public:
     bool OnInit() override;

@@ -193,6 +193,8 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     StatusBar->SetFieldsCount(8, widths);
     StatusBar->SetStatusStyles(8, styles);
     SetStatusBar(StatusBar);
+    // The menu and status bars take their room from the client area; the controls need 800 x 440.
+    SetClientSize(wxSize(800, 440));
 
     Connect(ID_BITMAPBUTTON1, wxEVT_COMMAND_BUTTON_CLICKED,
             wxCommandEventHandler(OrventoFrame::Onm_ModusClick));

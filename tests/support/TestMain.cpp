@@ -1,4 +1,5 @@
 // Test entry point: starts the toolkit (tests run under Xvfb) and then GoogleTest.
+#include "OrventoApp.h"
 #include <cstring>
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -9,6 +10,7 @@ namespace {
 class TestApp : public wxApp {
 public:
     bool OnInit() override {
+        UseUtf8Texts();
         wxInitAllImageHandlers();
         return true;
     }

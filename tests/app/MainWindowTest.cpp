@@ -1,0 +1,153 @@
+// The main window: every control at its place with its first text, menus, status bar, "About".
+#include "Globals.h"
+#include "NET.h"
+#include "OrventoFrame.h"
+#include "TestSupport.h"
+#include <memory>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+namespace {
+class MainWindowTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        frame = std::make_unique<OrventoFrame>(nullptr);
+    }
+    void TearDown() override {
+        frame.reset();
+        ScratchDirTest::TearDown();
+    }
+    std::unique_ptr<OrventoFrame> frame;
+};
+
+struct ControlCase {
+    long id;
+    int x, y;
+    const char* label;  // nullptr: not a labelled control
+};
+
+TEST_F(MainWindowTest, ControlsSitAtTheirPositionsWithTheirFirstTexts) {
+    using F = OrventoFrame;
+    const ControlCase cases[] = {
+        {F::ID_STATICTEXT1, 312, 8, "Pellumo"},     {F::ID_BITMAPBUTTON1, 0, 0, nullptr},
+        {F::ID_BITMAPBUTTON3, 320, 48, nullptr},    {F::ID_BITMAPBUTTON2, 640, 0, nullptr},
+        {F::ID_STATICTEXT38, 648, 8, "Label"},      {F::ID_STATICTEXT2, 640, 168, "Session"},
+        {F::ID_STATICTEXT9, 704, 168, "Status?"},   {F::ID_STATICTEXT10, 632, 192, "Start"},
+        {F::ID_STATICTEXT11, 672, 192, "12:00 01-01-2000"},
+        {F::ID_STATICTEXT12, 624, 216, "Ende"},
+        {F::ID_STATICTEXT13, 672, 216, "12:00 01-01-2000"},
+        {F::ID_STATICTEXT22, 624, 240, "Dauer"},    {F::ID_STATICTEXT23, 672, 240, "9999999:00"},
+        {F::ID_STATICTEXT3, 608, 264, "geladen:"},  {F::ID_STATICTEXT24, 672, 264, "100"},
+        {F::ID_STATICTEXT25, 720, 264, "W/h"},      {F::ID_STATICTEXT26, 640, 288, "Öko:"},
+        {F::ID_STATICTEXT27, 672, 288, "l100"},     {F::ID_STATICTEXT28, 712, 288, "%"},
+        {F::ID_STATICTEXT39, 576, 312, "Ladezustand:"},
+        {F::ID_LadestandAuto, 680, 312, "Ladestand"},
+        {F::ID_STATICTEXT14, 280, 232, "verfügbare Leistung"},
+        {F::ID_STATICTEXT17, 424, 232, "22000"},    {F::ID_STATICTEXT29, 472, 232, "W"},
+        {F::ID_Countdown, 504, 232, ""},
+        {F::ID_STATICTEXT15, 264, 256, "freigegebene Leistung"},
+        {F::ID_STATICTEXT18, 424, 256, "22000"},    {F::ID_STATICTEXT33, 472, 256, "W"},
+        {F::ID_STATICTEXT16, 304, 280, "aktuelle Leistung"},
+        {F::ID_STATICTEXT19, 424, 280, "22000"},    {F::ID_STATICTEXT34, 472, 280, "W"},
+        {F::ID_TimerTitel, 304, 208, "Timer: "},    {F::ID_TimerTarget, 360, 208, ""},
+        {F::ID_STATICTEXT30, 32, 176, "Maximale Ladeleistung"},
+        {F::ID_STATICTEXT37, 88, 208, "Label"},     {F::ID_SLIDER1, 0, 232, nullptr},
+        {F::ID_STATICTEXT31, 0, 264, "22000"},      {F::ID_STATICTEXT35, 48, 264, "W"},
+        {F::ID_STATICTEXT32, 192, 264, "22000"},    {F::ID_STATICTEXT36, 240, 264, "W"},
+        {F::ID_CHECKBOX1, 8, 288, "Speicher zuerst laden"},
+        {F::ID_CHECKBOX2, 8, 312, "Fahrzeug aus Speicher laden"},
+        {F::ID_STATICTEXT4, 16, 336, "Mindest Speicherladung:"},
+        {F::ID_STATICTEXT5, 192, 336, "100"},       {F::ID_STATICTEXT6, 224, 336, "%"},
+        {F::ID_SLIDERspeicherMinimum, 0, 360, nullptr},
+        {F::ID_STATICTEXT40, 288, 312, "Akkustand bei Ladebeginn%:"},
+        {F::ID_SPINCTRL1, 504, 304, nullptr},
+    };
+    for (const ControlCase& c : cases) {
+        wxWindow* w = frame->FindWindow(c.id);
+        ASSERT_NE(w, nullptr) << c.label;
+        SCOPED_TRACE(c.label ? c.label : w->GetName().ToStdString());
+        EXPECT_EQ(w->GetPosition(), wxPoint(c.x, c.y));
+        if (c.label) {
+            EXPECT_EQ(w->GetLabel(), wxString::FromUTF8(c.label));
+        }
+    }
+    EXPECT_EQ(frame->m_Modus->GetSize(), wxSize(160, 160));
+    EXPECT_EQ(frame->m_maxLeistung_Slider->GetValue(), 22000);
+    EXPECT_EQ(frame->m_maxLeistung_Slider->GetMax(), 22000);
+    EXPECT_EQ(frame->SliderSpeicherMinimum->GetValue(), 25);
+    EXPECT_FALSE(frame->SliderSpeicherMinimum->IsShown());
+    EXPECT_EQ(frame->m_ladestandStart->GetValue(), 0);
+    EXPECT_EQ(frame->m_ladestandStart->GetMax(), 100);
+    EXPECT_EQ(frame->GetClientSize(), wxSize(800, 440));
+    EXPECT_EQ(frame->GetTitle(), "Pellumo");
+}
+
+TEST_F(MainWindowTest, MenusCarryTheirEntries) {
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 4u);
+    EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+    EXPECT_EQ(bar->GetMenuLabel(1), "Setup");
+    EXPECT_EQ(bar->GetMenuLabel(2), "Module");
+    EXPECT_EQ(bar->GetMenuLabel(3), "Help");
+    struct Item {
+        long id;
+        const char* label;
+        const char* help;
+    } items[] = {
+        {OrventoFrame::idMenuQuit, "Quit\tAlt-F4", "Quit the application"},
+        {OrventoFrame::ID_MenuHardware, "Hardware", ""},
+        {OrventoFrame::ID_MenuRegelung, "Regelung", ""},
+        {OrventoFrame::ID_Wallbox, "Wallbox", ""},
+        {OrventoFrame::ID_Grafik, "Grafik", ""},
+        {OrventoFrame::ID_Log, "EventLog", ""},
+        {OrventoFrame::ID_LogErr, "ErrorLog", ""},
+        {OrventoFrame::ID_LogSesion, "SessionLog", ""},
+        {OrventoFrame::idMenuAbout, "About\tF1", "Show info about this application"},
+    };
+    for (const Item& item : items) {
+        wxMenuItem* found = bar->FindItem(item.id);
+        ASSERT_NE(found, nullptr) << item.label;
+        EXPECT_EQ(found->GetItemLabel(), item.label);
+        EXPECT_EQ(found->GetHelp(), item.help);
+    }
+}
+
+TEST_F(MainWindowTest, StatusBarWidthsBeforeAndAfterStartUp) {
+    wxStatusBar* bar = frame->StatusBar;
+    ASSERT_EQ(bar->GetFieldsCount(), 8);
+    const int before[8] = {-10, -10, -10, -10, -10, 150, -10, -10};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(bar->GetStatusWidth(i), before[i]) << i;
+    WriteFileBytes("Config.cfg", "");  // present, so start-up opens no dialog
+    frame->OnInit();
+    const int after[8] = {90, -1, -1, 90, -1, 120, 50, 155};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(bar->GetStatusWidth(i), after[i]) << i;
+    frame->m_timer->Stop();
+}
+
+// Captures the text and caption of the message box and answers it with OK.
+class ExpectAbout : public wxExpectModal<wxMessageDialog> {
+public:
+    ExpectAbout(wxString* message, wxString* caption)
+        : wxExpectModal<wxMessageDialog>(wxID_OK), message(message), caption(caption) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        *message = dialog->GetMessage();
+        *caption = dialog->GetTitle();
+        return wxID_OK;
+    }
+
+private:
+    wxString* message;
+    wxString* caption;
+};
+
+TEST_F(MainWindowTest, AboutNamesTheProductAndItsVersion) {
+    wxString message, caption;
+    wxCommandEvent about(wxEVT_MENU, OrventoFrame::idMenuAbout);
+    wxTEST_DIALOG(frame->ProcessWindowEvent(about), ExpectAbout(&message, &caption));
+    EXPECT_EQ(message, "Pellumo Version 1.0.0");
+    EXPECT_EQ(caption, "Welcome to...");
+}
+}  // namespace

@@ -1,0 +1,74 @@
+// The four logs: time stamps, line layout, encoding and the whole-file rewrite.
+#include "Clock.h"
+#include "Globals.h"
+#include "TestSupport.h"
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+class LOGClassTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        setenv("TZ", "UTC", 1);
+        tzset();
+        Clock::SetForTesting([] { return 1796521025; });  // 06-12-2026 01:37:05 UTC
+    }
+};
+
+TEST_F(LOGClassTest, EachLogHasItsFileAndStamp) {
+    clogg.LogEntry("Programm gestartet");
+    clogg.LogEntryError("S10 Socketfehler");
+    clogg.LogEntrySession("Session gestartet");
+    clogg.LogEntryEnergy("Solar: 1 Netz: 2 Batterie: 3 Haus: 4 Wallbox_P: 5 Wallbox_Rel: 6");
+    EXPECT_EQ(ReadFileBytes("Event.log"), "06-12-2026 01:37 Programm gestartet\n");
+    EXPECT_EQ(ReadFileBytes("Error.log"), "06-12-2026 01:37 S10 Socketfehler\n");
+    EXPECT_EQ(ReadFileBytes("Session.log"), "06-12-2026 01:37 Session gestartet\n");
+    const std::string energy = ReadFileBytes("Energy.log");
+    EXPECT_EQ(energy,
+              "06-12-2026 01:37:05 Solar: 1 Netz: 2 Batterie: 3 Haus: 4 Wallbox_P: 5 "
+              "Wallbox_Rel: 6\n");
+    EXPECT_EQ(energy.find("Solar: "), 20u);
+}
+
+TEST_F(LOGClassTest, EntriesAppendAndAnEmptyMessageKeepsItsBlank) {
+    clogg.LogEntry("eins");
+    clogg.LogEntry("");
+    EXPECT_EQ(ReadFileLines("Event.log"),
+              (std::vector<std::string>{"06-12-2026 01:37 eins", "06-12-2026 01:37 "}));
+    EXPECT_FALSE(FileExists("Event.log.tmp"));
+}
+
+TEST_F(LOGClassTest, UmlautsAreStoredAsUtf8) {
+    clogg.LogEntrySession(wxString::FromUTF8("Session beendet Ökobilanz: 100 % läuft"));
+    EXPECT_EQ(ReadFileBytes("Session.log"),
+              "06-12-2026 01:37 Session beendet \xC3\x96" "kobilanz: 100 % l\xC3\xA4" "uft\n");
+}
+
+TEST_F(LOGClassTest, OldLinesKeepTheirBytes) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"crlf", "a\r\nb\r\n", "a\r\nb\r\n06-12-2026 01:37 neu\n"},
+        {"not utf8", "\xFF\xFE kaputt\n", "\xFF\xFE kaputt\n06-12-2026 01:37 neu\n"},
+        {"bom dropped", "\xEF\xBB\xBF" "alt\n", "alt\n06-12-2026 01:37 neu\n"},
+        {"no final newline", "alt", "alt\n06-12-2026 01:37 neu\n"},
+        {"old mac", "x\ry\r", "x\ry\r06-12-2026 01:37 neu\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes("Event.log", c.before);
+        clogg.LogEntry("neu");
+        EXPECT_EQ(ReadFileBytes("Event.log"), c.after);
+    }
+}
+
+TEST_F(LOGClassTest, FailedRewriteKeepsTheOldContent) {
+    WriteFileBytes("Error.log", "alt\n");
+    ASSERT_EQ(system("mkdir Error.log.tmp"), 0);
+    clogg.LogEntryError("neu");
+    EXPECT_EQ(ReadFileBytes("Error.log"), "alt\n");
+}
+}  // namespace
