@@ -1,4 +1,13 @@
 // Menu handler of the history chart.
 #include "OrventoFrame.h"
+#include "Globals.h"
+#include "Grafik.h"
 
-void OrventoFrame::OnGrafik(wxCommandEvent&) {}
+// Opens the chart unless one is open already; the chart clears the flag when it closes.
+void OrventoFrame::OnGrafik(wxCommandEvent&) {
+    if (Grafikoffen) return;
+    Grafikoffen = true;
+    Grafik* chart = new Grafik(nullptr, -1);
+    chart->OnInit();
+    chart->Show();
+}

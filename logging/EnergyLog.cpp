@@ -1,0 +1,218 @@
+// Reading the energy log back: one record per line, found by its labels.
+#include "EnergyLog.h"
+#include "TextFiles.h"
+#include <climits>
+#include <cstring>
+#include <wx/datetime.h>
+#include <wx/strconv.h>
+
+namespace {
+const char kStampFormat[] = "%d-%m-%Y %H:%M:%S";
+
+// The labels after "Solar: ", each with the number of characters removed from its position
+// ("Netz: " is 6 characters), in the order the writer puts them.
+struct Label {
+    const char* text;
+    size_t skip;
+};
+const Label kLabels[] = {{"Netz:", 6}, {"Batterie:", 10}, {"Haus:", 6}, {"Wallbox_P:", 11},
+                         {"Wallbox_Rel:", 0}};
+
+// Epoch seconds of a toolkit time; false outside the int32 range the program keeps times in.
+bool ToEpoch(const wxDateTime& dt, int32_t& ticks) {
+    if (!dt.IsValid()) return false;
+    const long long ms = dt.GetValue().GetValue();
+    long long s = ms / 1000;
+    if (ms % 1000 < 0) --s;
+    if (s < INT32_MIN || s > INT32_MAX) return false;
+    ticks = static_cast<int32_t>(s);
+    return true;
+}
+
+int32_t TextInt(const wxString& text) {
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return LeadingInt(utf8.data(), utf8.data() + utf8.length());
+}
+
+// Cuts the value in front of a label out of rest: the text before the label less the one
+// character (the blank) in front of it; rest then starts skip characters after the label.
+wxString TakeValue(wxString& rest, const Label& label) {
+    const size_t pos = rest.find(label.text);
+    if (pos == wxString::npos) {
+        wxString all;
+        all.swap(rest);
+        return all;
+    }
+    wxString value = rest.substr(0, pos > 0 ? pos - 1 : 0);
+    rest = pos + label.skip < rest.size() ? rest.substr(pos + label.skip) : wxString();
+    return value;
+}
+
+const char* Find(const char* begin, const char* end, const char* needle) {
+    const void* hit = memmem(begin, static_cast<size_t>(end - begin), needle, std::strlen(needle));
+    return hit ? static_cast<const char*>(hit) : nullptr;
+}
+
+// Byte version of TakeValue for ASCII lines.
+void TakeValueBytes(const char*& rest, const char* end, const Label& label, int32_t& value) {
+    const char* at = Find(rest, end, label.text);
+    if (!at) {
+        value = LeadingInt(rest, end);
+        rest = end;
+        return;
+    }
+    value = LeadingInt(rest, at > rest ? at - 1 : at);
+    rest = static_cast<size_t>(end - at) > label.skip ? at + label.skip : end;
+}
+
+bool TwoDigits(const char* p, int& value) {
+    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return false;
+    value = (p[0] - '0') * 10 + (p[1] - '0');
+    return true;
+}
+
+int DaysInMonth(int month, int year) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+bool LocalTicks(int day, int month, int year, int hour, int minute, int32_t& ticks) {
+    const wxDateTime dt(static_cast<wxDateTime::wxDateTime_t>(day),
+                        static_cast<wxDateTime::Month>(month - 1), year,
+                        static_cast<wxDateTime::wxDateTime_t>(hour),
+                        static_cast<wxDateTime::wxDateTime_t>(minute), 0);
+    return ToEpoch(dt, ticks);
+}
+}  // namespace
+
+int32_t LeadingInt(const char* p, const char* end) {
+    while (p != end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    long long value = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > 2147483648LL) value = 2147483648LL;  // saturate, keep reading the digits
+    }
+    if (negative) value = -value;
+    if (value > INT32_MAX) value = INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
+bool ParseEnergyLine(const wxString& line, EnergySample& out) {
+    const size_t solar = line.find("Solar");
+    if (solar == wxString::npos) return false;
+    const wxString stamp = line.substr(0, solar > 0 ? solar - 1 : 0);
+    wxDateTime dt;
+    wxString::const_iterator parsedEnd;
+    if (!dt.ParseFormat(stamp, kStampFormat, wxDefaultDateTime, &parsedEnd)) return false;
+    dt.SetSecond(0);
+    EnergySample s;
+    if (!ToEpoch(dt, s.time)) return false;
+    wxString rest = solar + 7 < line.size() ? line.substr(solar + 7) : wxString();
+    int32_t* const targets[] = {&s.solar, &s.netz, &s.speicher, &s.haus, &s.wallbox};
+    for (size_t k = 0; k < 5; ++k) *targets[k] = TextInt(TakeValue(rest, kLabels[k]));
+    out = s;
+    return true;
+}
+
+bool EnergyLineReader::StampTicks(const char* p, int32_t& ticks) {
+    int day, month, century, yy, hour, minute, second;
+    if (!TwoDigits(p, day) || p[2] != '-' || !TwoDigits(p + 3, month) || p[5] != '-' ||
+        !TwoDigits(p + 6, century) || !TwoDigits(p + 8, yy) || p[10] != ' ' ||
+        !TwoDigits(p + 11, hour) || p[13] != ':' || !TwoDigits(p + 14, minute) || p[16] != ':' ||
+        !TwoDigits(p + 17, second))
+        return false;
+    const int year = century * 100 + yy;
+    // Only stamps that surely lie inside the int32 range and name a real date; the toolkit's
+    // parser decides every other case.
+    if (year < 1971 || year > 2037 || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(month, year) || hour > 23 || minute > 59 || second > 59)
+        return false;
+    const int64_t key = ((int64_t(year) * 13 + month) * 32 + day) * 24 + hour;
+    if (key != hourKey) {
+        // Local time runs evenly through an hour except across a clock change; such an hour
+        // is converted minute by minute.
+        int32_t last = 0;
+        hourKey = key;
+        hourLinear = LocalTicks(day, month, year, hour, 0, ticks) &&
+                     LocalTicks(day, month, year, hour, 59, last) && last - ticks == 59 * 60;
+        hourBase = ticks;
+    }
+    if (!hourLinear) return LocalTicks(day, month, year, hour, minute, ticks);
+    ticks = static_cast<int32_t>(hourBase + minute * 60);
+    return true;
+}
+
+EnergyLineReader::Result EnergyLineReader::Read(const char* begin, const char* end,
+                                                EnergySample& out) {
+    unsigned char high = 0;
+    for (const char* p = begin; p != end; ++p) high |= static_cast<unsigned char>(*p);
+    if (high & 0x80) return NeedsText;
+    const char* solar = Find(begin, end, "Solar");
+    if (!solar) return Ignored;
+    EnergySample s;
+    if (solar - begin != 20 || begin[19] != ' ' || !StampTicks(begin, s.time)) return NeedsText;
+    const char* rest = end - solar > 7 ? solar + 7 : end;
+    int32_t* const targets[] = {&s.solar, &s.netz, &s.speicher, &s.haus, &s.wallbox};
+    for (size_t k = 0; k < 5; ++k) TakeValueBytes(rest, end, kLabels[k], *targets[k]);
+    out = s;
+    return Taken;
+}
+
+size_t CountLines(const std::string& bytes) {
+    size_t count = 1;
+    for (const char* p = bytes.data(), *end = p + bytes.size();;) {
+        const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+        if (!nl) break;
+        ++count;
+        p = static_cast<const char*>(nl) + 1;
+    }
+    return count;
+}
+
+namespace {
+// Splits the bytes into lines exactly as the text files are split (LF, CR LF, CR; a last line
+// without terminator counts when it is not empty) and passes each to emit.
+template <class Emit>
+void SplitLines(const char* p, const char* end, Emit emit) {
+    while (p < end) {
+        const void* found = std::memchr(p, '\n', static_cast<size_t>(end - p));
+        const char* nl = found ? static_cast<const char*>(found) : end;
+        const char* q = p;
+        for (;;) {
+            const void* crFound = std::memchr(q, '\r', static_cast<size_t>(nl - q));
+            if (!crFound) {
+                if (nl < end || q < end) emit(q, nl);
+                break;
+            }
+            const char* cr = static_cast<const char*>(crFound);
+            emit(q, cr);
+            q = cr + 1;
+            if (q == nl) break;  // CR LF, or a CR that ends the file
+        }
+        if (nl == end) break;
+        p = nl + 1;
+    }
+}
+}  // namespace
+
+void ReadEnergyLog(const std::string& bytes,
+                   const std::function<void(const EnergySample&)>& sink) {
+    size_t offset = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const char* begin = bytes.data() + offset;
+    const char* end = bytes.data() + bytes.size();
+    EnergyLineReader reader;
+    int utf8 = -1;  // decided on the first line that needs decoding
+    SplitLines(begin, end, [&](const char* b, const char* e) {
+        EnergySample s;
+        const EnergyLineReader::Result r = reader.Read(b, e, s);
+        if (r == EnergyLineReader::Taken) sink(s);
+        if (r != EnergyLineReader::NeedsText) return;
+        if (utf8 < 0) utf8 = IsValidUtf8(bytes.substr(offset)) ? 1 : 0;
+        const size_t n = static_cast<size_t>(e - b);
+        const wxString line = utf8 ? wxString::FromUTF8(b, n) : wxString(b, wxConvISO8859_1, n);
+        if (ParseEnergyLine(line, s)) sink(s);
+    });
+}

@@ -1,0 +1,50 @@
+// Reading the energy log back: one record per line, found by its labels.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <wx/string.h>
+
+// One energy record as the chart keeps it: time in seconds since the epoch with the seconds of
+// the stamp set to 0, powers in W.
+struct EnergySample {
+    int32_t time = 0;
+    int32_t solar = 0, netz = 0, speicher = 0, haus = 0, wallbox = 0;
+    bool operator==(const EnergySample& o) const {
+        return time == o.time && solar == o.solar && netz == o.netz && speicher == o.speicher &&
+               haus == o.haus && wallbox == o.wallbox;
+    }
+};
+
+// Reads one decoded line the way the log format defines it; false when the time stamp does not
+// parse (the line is then ignored). A label that is missing takes the rest of the text as its
+// value and leaves nothing for the labels after it, so those values count as 0.
+bool ParseEnergyLine(const wxString& line, EnergySample& out);
+
+// The leading decimal integer of a text: blanks skipped, optional sign, digits; no digits give
+// 0, and values beyond the int32 range saturate.
+int32_t LeadingInt(const char* begin, const char* end);
+
+// Reads lines of a whole log from raw bytes. Records in the form the program writes are read
+// straight from the bytes; anything else (non-ASCII text, an unusual stamp) is decoded as text
+// and handed to ParseEnergyLine, so both ways give the same samples.
+class EnergyLineReader {
+public:
+    enum Result { Taken, Ignored, NeedsText };
+    // One line without its terminator.
+    Result Read(const char* begin, const char* end, EnergySample& out);
+
+private:
+    bool StampTicks(const char* stamp, int32_t& ticks);
+    int64_t hourKey = -1;     // y, m, d, h of the cached hour
+    int64_t hourBase = 0;     // epoch seconds of minute 0 of that hour
+    bool hourLinear = false;  // every minute of that hour is 60 s after the one before
+};
+
+// Upper bound of the number of lines in a file's bytes, for reserving storage.
+size_t CountLines(const std::string& bytes);
+
+// Passes every record of a whole "Energy.log" (byte-order mark, LF, CR LF or CR) to the sink in
+// file order. Bytes that are not UTF-8 are read as Latin-1, as the other text files are.
+void ReadEnergyLog(const std::string& bytes, const std::function<void(const EnergySample&)>& sink);
