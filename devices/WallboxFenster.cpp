@@ -2,6 +2,7 @@
 #include "WallboxFenster.h"
 #include "Globals.h"
 #include "NumberText.h"
+#include <algorithm>
 #include <wx/font.h>
 #include <wx/intl.h>
 
@@ -149,8 +150,11 @@ WallboxFenster::WallboxFenster(wxWindow* parent, wxWindowID id, const wxPoint& p
     : wxFrame(parent, id, _("Wallbox detail"), pos, size, wxDEFAULT_FRAME_STYLE) {
     SetClientSize(wxSize(800, 440));
     StaticText1 = new wxStaticText(this, ID_STATICTEXT1, _("Wallbox"), wxPoint(208, 8));
-    StaticText1->SetFont(wxFont(20, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
-                                false, "Sans"));
+    const wxFont heading(20, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                         "Sans");
+    StaticText1->SetFont(heading);
+    // The label still measures itself in the old font here; size it for the big one.
+    StaticText1->SetSize(StaticText1->GetTextExtent(StaticText1->GetLabel()));
     CreateLabels();
     m_Gesperrt = new wxCheckBox(this, ID_CHECKBOX1, _("Entsperrt"), wxPoint(80, 184));
     m_Gesperrt->SetValue(false);
@@ -211,6 +215,18 @@ void WallboxFenster::OnInit() {
     ShowValue(m_plug, PlugText(w.plug));
     ShowValue(m_ComModul, w.ComModul ? _("verbaut") : _("nicht verbaut"));
     m_Gesperrt->SetValue(w.entsperrt);
+    WidenForLongValues();
+}
+
+// The layout leaves about 150 pixels for the session column; a 20-digit RFID class is wider.
+// The window then grows to the right so the value is not cut off; it never shrinks, so it does
+// not jump when values change back.
+void WallboxFenster::WidenForLongValues() {
+    int right = 0;
+    for (const wxWindow* child : GetChildren()) right = std::max(right, child->GetRect().GetRight());
+    const wxSize client = GetClientSize();
+    const int needed = right + 1 + 8;  // a small margin at the edge
+    if (needed > client.x) SetClientSize(wxSize(needed, client.y));
 }
 
 wxString UpTimeText(double seconds) {

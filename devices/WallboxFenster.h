@@ -60,6 +60,7 @@ public:
 
 private:
     void CreateLabels();
+    void WidenForLongValues();
 
     wxDECLARE_EVENT_TABLE();
 };
