@@ -1,6 +1,7 @@
 // The hardware setup dialog: controls, presetting from the configuration, storage coupling.
 #include "SetupDlg.h"
 #include "OrventoFrame.h"
+#include <algorithm>
 #include <wx/arrstr.h>
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
@@ -75,6 +76,7 @@ SetupDlg::SetupDlg(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     Create(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, _T("wxID_ANY"));
     SetClientSize(wxSize(800, 440));
     CreateControls();
+    FitChoices();
     Connect(ID_SetupWechselrichter, wxEVT_COMMAND_CHOICE_SELECTED,
             wxCommandEventHandler(SetupDlg::Onm_SetupWechselrichterSelect));
     Connect(wxID_ANY, wxEVT_INIT_DIALOG, wxInitDialogEventHandler(SetupDlg::OnInit));
@@ -113,6 +115,24 @@ void SetupDlg::CreateControls() {
     m_SetupWallboxzaehlerIp = AddAddress(5, ID_SetupWallboxzaehlerIp, 464, 232);
     Button1 = new wxButton(this, wxID_OK, Text("Ok"), wxPoint(424, 264));
     Button2 = new wxButton(this, wxID_CANCEL, Text("CANCEL"), wxPoint(536, 264));
+}
+
+void SetupDlg::FitChoices() {
+    // The longest device name must be readable in full, so the choices grow to it and the
+    // address column moves right by what they need beyond their room.
+    wxChoice* const choices[] = {m_SetupWechselrichter, m_SetupWallbox, m_SetupSolarzaehler,
+                                 m_SetupHauszaehler, m_SetupNetzzaehler, m_SetupWallboxZaehler};
+    int widest = 176;
+    for (wxChoice* choice : choices) widest = std::max(widest, choice->GetBestSize().x);
+    for (wxChoice* choice : choices) choice->SetSize(widest, 32);
+    const int shift = std::max(0, 136 + widest + 16 - 360);
+    int right = 800;
+    for (wxWindow* child : GetChildren()) {
+        const wxPoint at = child->GetPosition();
+        if (at.x >= 360) child->Move(at.x + shift, at.y);
+        right = std::max(right, child->GetRect().GetRight() + 8);
+    }
+    SetClientSize(wxSize(right, 440));
 }
 
 wxTextCtrl* SetupDlg::AddAddress(int slot, long id, int x, int y) {

@@ -70,6 +70,7 @@ private:
     AddressField addresses[6] = {};
 
     void CreateControls();
+    void FitChoices();
     wxTextCtrl* AddAddress(int slot, long id, int x, int y);
     void OnAddressText(wxCommandEvent& event);
     void UpdateAddressHints();
