@@ -1,0 +1,77 @@
+// Simulated KEBA P30 charging station on UDP port 7090 with a car behind it.
+#pragma once
+#include "SimDevice.h"
+#include "SimPlant.h"
+#include <chrono>
+#include <string>
+#include <vector>
+
+// Answers "report 1", "2", "3" and "100" in the station's text format, acknowledges every
+// command with "TCH-OK :done" and applies it; the car draws the released current while the
+// station is enabled. Answers go, as with the real station, to port 7090 of the sender.
+class SimKeba : public SimDevice, public SimCarLoad {
+public:
+    SimKeba(SimContext& context, const in_addr& address);
+    ~SimKeba() override;
+    bool Start(std::string& error) override;
+    // "car none|plugged|full", "phases 1..3", "hw <mA>", "status", "datagrams",
+    // "fault none|silence|late [ms]|garbage|truncated|wrongreport [report N] [times N]".
+    std::string Control(const std::vector<std::string>& words) override;
+    void Settle() override;
+    double CarPowerW() const override;
+
+    // The station's state number: 1 not ready, 2 ready, 3 charging.
+    int State() const;
+    // The answer to one request, before any fault is applied.
+    std::string Answer(const std::string& request);
+
+private:
+    enum class Car { None, Plugged, Full };
+    enum class Fault { None, Silence, Late, Garbage, Truncated, WrongReport };
+    struct FaultSetting {
+        Fault kind = Fault::None;
+        int ms = 50;
+        std::string only;  // only this request ("report 2"); empty for every datagram
+        int times = -1;    // applications left; -1 for ever
+    };
+
+    void Receive();
+    void Reply(const std::string& request, const sockaddr_in& sender);
+    void Send(const std::string& text, sockaddr_in to);
+    void Apply(const std::vector<std::string>& words);
+    void Tick(double realSeconds);
+    std::string Report1() const;
+    std::string Report2() const;
+    std::string Report3() const;
+    std::string Report100() const;
+    int ReleasedMilliamps() const;
+    bool Released() const { return enableSys && enableUser; }
+    void PlugIn();
+    std::string SetFault(const std::vector<std::string>& words);
+    std::string SetCar(const std::string& word);
+    std::string Status() const;
+    std::string TakeDatagrams();
+
+    SimContext& context;
+    in_addr address;
+    int fd = -1;
+    Car car = Car::Plugged;
+    int phases = 3;
+    int currHW = 32000;  // mA, the station's installed limit
+    int currUser = 0;    // mA, set by "curr"
+    bool enableSys = false;
+    bool enableUser = true;  // no authorisation needed; "stop" withdraws it, "start" gives it
+    int failsafeTimeout = 0;  // s of plant time; 0 = off
+    int failsafeCurr = 0;     // mA
+    double sinceCommand = 0;  // s of plant time since the last "curr" or "ena"
+    std::string display;
+    std::string rfidTag;
+    double energyPresent = 0;  // 0.1 Wh in this session
+    double energyTotal = 0;    // 0.1 Wh
+    double energyAtStart = 0;  // 0.1 Wh
+    long sessionId = 1;
+    long plugTime = 0, unplugTime = 0;  // s since the epoch
+    std::chrono::steady_clock::time_point bootTime = std::chrono::steady_clock::now();
+    FaultSetting fault;
+    std::vector<std::string> datagrams;
+};
