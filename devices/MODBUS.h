@@ -9,6 +9,25 @@
 // the address in network byte order and returns true; nothing else is accepted.
 bool DottedDecimalAddress(const wxString& text, uint32_t& networkOrder);
 
+// Socket steps shared by the Modbus client and the S10 reader (both talk to port 502).
+namespace ModbusSocket {
+constexpr uint16_t Port = 502;
+
+// Starts a non-blocking connection of fd to address:502 and waits at most waitMs for it. True
+// only for an established connection: a refused or failed one is false, whatever the wait
+// reported. The caller restores blocking mode.
+bool ConnectWithin(int fd, uint32_t address, int waitMs, fd_set& rset, fd_set& wset);
+
+// Receives one answer frame into buf: keeps receiving until the frame is complete by its MBAP
+// length, buf is full, the peer closes or waitMs has passed since the call. Returns the bytes
+// received; peerClosed tells an orderly close (or reset) from time running out.
+int ReceiveFrame(int fd, unsigned char* buf, int capacity, int waitMs, fd_set& rset,
+                 bool& peerClosed);
+
+// True when select() can watch fd (descriptors from FD_SETSIZE on would overrun an fd_set).
+bool Selectable(int fd);
+}  // namespace ModbusSocket
+
 // Talks to the Phoenix Contact charge controller (unit 180); one object per device access.
 // A register descriptor is three int32: kind (0 input, 1 holding, 3 coil), count (register
 // pairs for kinds 0/1, coils for kind 3), start address (sent unchanged).
@@ -44,7 +63,7 @@ public:
 
 private:
     int32_t TryConnect(uint32_t address);
-    int32_t ReceiveFrame();
     int32_t FailRead(int32_t code, const wxString& text, bool close);
-    void BuildRequest(unsigned char* frame, uint8_t function, const int32_t* reg, int32_t last2);
+    void BuildRequest(unsigned char* frame, uint8_t function, int32_t address, uint8_t byte10,
+                      uint8_t byte11) const;
 };

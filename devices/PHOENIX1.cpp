@@ -1,5 +1,88 @@
-// Phoenix Contact charge controller client (placeholder until the client lands).
+// Phoenix Contact IEC 61851-1 charge controller client over the Modbus client.
 #include "PHOENIX1.h"
+#include "Globals.h"
+#include "MODBUS.h"
+#include "NumberText.h"
+#include <algorithm>
 
-int32_t PHOENIX1::ReadRegister(wxString) { return -8; }
-int32_t PHOENIX1::WriteRegister(wxString, wxString) { return 32; }
+namespace {
+// Charging power of the phases the facade marked as used (current above 1000 mA), W.
+double PhasePower(double maxcurrent) {
+    double watts = 0;
+    if (WallboxV.Strom1 > 1000) watts += WallboxV.Spannung1 * maxcurrent;
+    if (WallboxV.Strom2 > 1000) watts += WallboxV.Spannung2 * maxcurrent;
+    if (WallboxV.Strom3 > 1000) watts += WallboxV.Spannung3 * maxcurrent;
+    return watts / 1000;
+}
+
+// The current setting register takes whole amperes in its low byte. A negative request would
+// wrap to 250 A and more than 255 A to a small value, so both are held at the ends instead.
+int32_t SettingAmperes(double milliamperes) {
+    return std::clamp<int32_t>(TruncInt(milliamperes) / 1000, 0, 255);
+}
+}  // namespace
+
+int32_t PHOENIX1::ReadRegister(wxString ip) {
+    MODBUS bus;
+    int32_t connected = bus.Connect(ip);
+    if (connected < 0) connected = bus.Connect(ip);
+    if (connected < 0) {
+        WallboxV.Status = connected;
+        return connected;
+    }
+    int32_t r = bus.Read(EVStatus);
+    if (r != 0) {
+        bus.Close();
+        return r + 10;
+    }
+    bus.Reg2EVstatus();
+    r = bus.Read(ProxLadestrom);
+    if (r != 0) {
+        bus.Close();
+        return r + 20;
+    }
+    WallboxV.MaxcurrentHW = bus.Reg2Double() * 1000;
+    r = bus.Read(PWM);
+    if (r != 0) {
+        bus.Close();
+        return r + 30;
+    }
+    // The setting only counts while charging was released before this read.
+    WallboxV.Maxcurrent = WallboxV.entsperrt ? bus.Reg2Double() * 1000 : 0;
+    WallboxV.actLeistung = WallboxV.entsperrt ? PhasePower(WallboxV.Maxcurrent) : 0;
+    const int32_t coil = bus.Read(EnableSet);
+    if (coil == 0) WallboxV.entsperrt = bus.Reg2Bool() != 0;
+    bus.Close();
+    if (!WallboxV.AutoVerbunden || !WallboxV.charging) {
+        WallboxV.Maxcurrent = 0;
+        WallboxV.actLeistung = 0;
+        WallboxV.entsperrt = false;
+    }
+    return coil == -8 ? -38 : coil;
+}
+
+int32_t PHOENIX1::WriteRegister(wxString ip, wxString cmd) {
+    MODBUS bus;
+    const int32_t first = bus.Connect(ip);
+    if (first < 0) {
+        WallboxV.Status = first;
+        const int32_t second = bus.Connect(ip);
+        if (second < 0) return second + 40;
+        // The second connection carries the command: a "disable" should not be lost to one
+        // missed connection, and the result then tells whether it went out.
+    }
+    int32_t result = 0;
+    if (cmd == "enable") {
+        result = bus.Write(EnableSet, 255);
+    } else if (cmd == "disable") {
+        result = bus.Write(EnableSet, 0);
+    } else if (cmd.Left(9) == "freigeben") {
+        const wxString rest = cmd.Mid(10);  // keyword and separator
+        if (rest.empty()) return bus.Close();
+        const double milliamperes = LeadingDouble(rest);
+        WallboxV.MaxcurrentUser = milliamperes;
+        result = bus.Write(PWM, SettingAmperes(milliamperes));
+    }
+    bus.Close();
+    return result;
+}

@@ -1,0 +1,43 @@
+// Test helper: the device simulator as a child process on loopback addresses of the test's choice.
+#pragma once
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Starts ORVENTO_SIMULATOR with the given options (plus --exit-on-eof), waits a bounded time for
+// its "ready" line, talks to its control channel, and ends it in the destructor.
+//   SimulatorProcess sim({"--s10", "127.0.0.21", "--speed", "0"});
+//   ASSERT_TRUE(sim.ready());
+//   sim.Command("s10 fault noanswer");   // "ok"
+class SimulatorProcess {
+public:
+    explicit SimulatorProcess(const std::vector<std::string>& options, int readyMs = 3000);
+    ~SimulatorProcess();
+    SimulatorProcess(const SimulatorProcess&) = delete;
+    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
+
+    // True once the simulator reported that all its devices listen.
+    bool ready() const { return isReady; }
+
+    // Sends one control command; the reply line ("ok ..." or "error ..."), or "" when none came
+    // within timeoutMs or the simulator is gone.
+    std::string Command(const std::string& line, int timeoutMs = 1000);
+
+    // Waits at most timeoutMs for the simulator to end; its exit code, or -1 while it runs.
+    int WaitExit(int timeoutMs);
+
+    // What the simulator wrote to standard error so far.
+    std::string ErrorOutput();
+
+private:
+    std::string ReadLine(int timeoutMs);
+
+    pid_t pid = -1;
+    int toChild = -1;
+    int fromChild = -1;
+    int errorsFromChild = -1;
+    std::string pending;
+    std::string errors;
+    bool isReady = false;
+    int exitCode = -1;
+};
