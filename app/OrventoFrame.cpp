@@ -1,6 +1,8 @@
 // Construction of the main window, its identifiers, "Quit" and "About".
 #include "OrventoFrame.h"
 #include "Grafik.h"
+#include <algorithm>
+#include <dlfcn.h>
 #include <wx/font.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -86,6 +88,21 @@ wxBitmapButton* PictureButton(wxWindow* parent, long id, const wxString& file, i
     return new wxBitmapButton(parent, id, picture, wxPoint(x, y), wxSize(160, 160),
                               wxBU_AUTODRAW);
 }
+// GTK draws a spin control's arrows beside the number and needs far more than 64 pixels for
+// them, which would cover "Ladezustand:"; stacked above and below the number the control keeps
+// its place and width and stays usable.
+void StackSpinArrows(wxSpinCtrl* spin) {
+    // The handle is the GtkSpinButton, a GtkOrientable. GTK is already loaded by the toolkit;
+    // looking the call up at run time keeps the build free of GTK's development files.
+    using SetOrientation = void (*)(void*, int);
+    const auto set = reinterpret_cast<SetOrientation>(
+        dlsym(RTLD_DEFAULT, "gtk_orientable_set_orientation"));
+    void* widget = spin->GetHandle();
+    if (!set || !widget) return;
+    set(widget, 1);  // GTK_ORIENTATION_VERTICAL
+    const wxPoint at = spin->GetPosition();
+    spin->SetSize(at.x, at.y, 64, std::max(33, spin->GetBestSize().y));
+}
 }  // namespace
 
 OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
@@ -97,6 +114,8 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     StaticText1 = Text(this, ID_STATICTEXT1, _("Pellumo"), 312, 8);
     StaticText1->SetFont(wxFont(26, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL,
                                 wxFONTWEIGHT_NORMAL, false, _T("Serif")));
+    // Sized for the large face; GTK applies the font only later, so measure the text itself.
+    StaticText1->SetSize(StaticText1->GetTextExtent(StaticText1->GetLabel()) + wxSize(4, 4));
     m_Modus = PictureButton(this, ID_BITMAPBUTTON1, _T("sun.bmp"), 0, 0);
     m_setuptimer = PictureButton(this, ID_BITMAPBUTTON3, _T("Timer_setup.bmp"), 320, 48);
     m_autosetup = PictureButton(this, ID_BITMAPBUTTON2, _T("auto_ladend.bmp"), 640, 0);
@@ -153,6 +172,7 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     StaticText25 = Text(this, ID_STATICTEXT40, _("Akkustand bei Ladebeginn%:"), 288, 312);
     m_ladestandStart = new wxSpinCtrl(this, ID_SPINCTRL1, _T("0"), wxPoint(504, 304),
                                       wxSize(64, 33), 0, 0, 100, 0, _T("ID_SPINCTRL1"));
+    StackSpinArrows(m_ladestandStart);
     m_ladestandStart->SetValue(_T("0"));
 
     MenuBar1 = new wxMenuBar();
