@@ -41,9 +41,12 @@ wxTextCtrl* Field(wxWindow* parent, long id, const char* placeholder, int x, int
                           wxDefaultValidator, _T("ID_TEXTCTRL"));
 }
 
-wxFont SansFont(int points) {
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
-                  _T("Sans"));
+// A heading in a larger font, sized for that font so that it is shown whole.
+void UseSansFont(wxStaticText* label, int points) {
+    label->SetFont(wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
+                          false, _T("Sans")));
+    // The label still measures itself in the old font here; the text extent uses the new one.
+    label->SetSize(label->GetTextExtent(label->GetLabel()));
 }
 }  // namespace
 
@@ -56,7 +59,7 @@ SetupRegelung::SetupRegelung(wxWindow* parent, wxWindowID id, const wxPoint& pos
 
 void SetupRegelung::CreateControls() {
     StaticText1 = Label(this, ID_STATICTEXT1, "Regelung", 128, 8);
-    StaticText1->SetFont(SansFont(20));
+    UseSansFont(StaticText1, 20);
     StaticText2 = Label(this, ID_STATICTEXT2, "Ladestart bei ? kW Überschuss:", 16, 56);
     m_initBilanz = Field(this, ID_InitBilanz, "99999", 240, 56, 56);
     m_sunOnly = new wxCheckBox(this, ID_CHECKBOX1, Text("nur Sonne tanken"), wxPoint(304, 56),
@@ -75,10 +78,11 @@ void SetupRegelung::CreateControls() {
     m_maxLeistung = Field(this, ID_MaxLeistung, "99999", 240, 128, 80);
     StaticText8 = Label(this, ID_STATICTEXT13, "Rückfalleinstellungen bei Verbinungsfehler", 88,
                         160);
-    StaticText8->SetFont(SansFont(14));
+    UseSansFont(StaticText8, 14);
     StaticText9 = Label(this, ID_STATICTEXT14, "Timeout:", 168, 184);
     m_failsafeTimeout = Field(this, ID_TEXTCTRL5, "999", 232, 184, 56);
-    StaticText11 = Label(this, ID_STATICTEXT17, "(0 = kein failsafe)", 288, 184);
+    // A few pixels right of the field it explains, so the two do not touch.
+    StaticText11 = Label(this, ID_STATICTEXT17, "(0 = kein failsafe)", 296, 188);
     StaticText10 = Label(this, ID_STATICTEXT16, "Ladeleistung nach Timout", 48, 208);
     m_failsafeStrom = Field(this, ID_TEXTCTRL6, "99999", 232, 208, 80);
     Button1 = new wxButton(this, wxID_OK, Text("Ok"), wxPoint(192, 240));

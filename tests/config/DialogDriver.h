@@ -10,6 +10,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
+#include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -97,4 +98,19 @@ inline void SaveShot(wxWindow& window, const char* name) {
     memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
     memory.SelectObject(wxNullBitmap);
     picture.SaveFile(wxString(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+}
+
+// A small picture of one colour, so tests can tell which picture a button shows.
+inline wxBitmap SolidBitmap(const wxColour& colour) {
+    wxImage image(16, 16);
+    image.SetRGB(wxRect(0, 0, 16, 16), colour.Red(), colour.Green(), colour.Blue());
+    return wxBitmap(image);
+}
+
+// The colour in the middle of the picture a bitmap button shows.
+inline wxColour ShownColour(const wxAnyButton* button) {
+    const wxImage image = button->GetBitmap().ConvertToImage();
+    if (!image.IsOk()) return wxNullColour;
+    const int x = image.GetWidth() / 2, y = image.GetHeight() / 2;
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }

@@ -1,0 +1,195 @@
+// The control setup dialog driven as a user would: presetting, "Config.cfg", Regelung, station.
+#include "DialogDriver.h"
+#include "Globals.h"
+#include "NET.h"
+#include "OrventoFrame.h"
+#include "SetupRegelung.h"
+#include "TestSupport.h"
+#include <vector>
+
+namespace {
+// A complete file whose parameters carry fractions and text, as a hand-edited file might.
+const char* const kFile =
+    "Wechselrichter=S10 E3DC\n"
+    "Solarzähler=S10 E3DC\n"
+    "Hauszähler=S10 E3DC\n"
+    "Netzzähler=S10 E3DC\n"
+    "Wallbox=KEBA P30\n"
+    "WechselrichterIp=127.0.0.2\n"
+    "SolarzählerIp=127.0.0.2\n"
+    "HauszählerIp=127.0.0.2\n"
+    "NetzzählerIp=127.0.0.2\n"
+    "WallboxIp=127.0.0.3\n"
+    "WallboxZaehler=Nicht vorhanden\n"
+    "WallboxZaehlerIp=127.0.0.4\n"
+    "NurSonne=1\n"
+    "Startüberschuss=3400.9\n"
+    "Netz_bei_Ladung=-150.5\n"
+    "max_Speicher_Entladung=abc\n"
+    "Maximaler_Bezug_Ladung=250\n"
+    "TimerBezugLaden=45\n"
+    "MaxLadeStrom=16000\n"
+    "FailsafeTimeout=300\n"
+    "FailsafeStrom=7000\n";
+
+// What the station was told, with the failsafe values in force when "failsafe" went out.
+struct Sent {
+    wxString cmd;
+    double timeout, strom;
+};
+
+class SetupRegelungTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        NET::commandHook = [this](const wxString& cmd) {
+            sent.push_back({cmd, Regelung.failsafeTimeout, Regelung.failsafeStrom});
+            return 0;
+        };
+        Sonne_bmp = SolidBitmap(*wxYELLOW);
+        Netz_bmp = SolidBitmap(*wxBLUE);
+        Sonne_Netz = SolidBitmap(*wxGREEN);
+        frame = new OrventoFrame(nullptr);
+        frame->Show();
+        WriteFileBytes("Config.cfg", kFile);
+        frame->GetConfig();
+        frame->nurSonne = Regelung.nurSonne;
+        frame->m_Modus->SetBitmap(Sonne_bmp);
+        PumpEvents(20);
+    }
+    void TearDown() override {
+        delete frame;
+        Sonne_bmp = Netz_bmp = Sonne_Netz = wxNullBitmap;
+        ScratchDirTest::TearDown();
+    }
+    void OpenRegelung() {
+        wxCommandEvent menu(wxEVT_COMMAND_MENU_SELECTED, OrventoFrame::ID_MenuRegelung);
+        frame->ProcessWindowEvent(menu);
+    }
+    OrventoFrame* frame = nullptr;
+    std::vector<Sent> sent;
+};
+}  // namespace
+
+TEST_F(SetupRegelungTest, OkWithoutChangesWritesTheShownWholeNumbersAndSendsFailsafeOnce) {
+    DialogDriver<SetupRegelung> driver([](SetupRegelung& d) {
+        SaveShot(d, "SetupRegelung");
+        EXPECT_TRUE(d.m_sunOnly->GetValue());
+        EXPECT_EQ(d.m_initBilanz->GetValue(), "3400");
+        EXPECT_EQ(d.m_Ladebilanz->GetValue(), "-150");  // truncated toward zero
+        EXPECT_EQ(d.m_maxSpeicherEntladung->GetValue(), "0");  // "abc" loaded as 0
+        EXPECT_EQ(d.m_timerBezug->GetValue(), "45");
+        ClickOn(d.Button1);
+    });
+    OpenRegelung();
+    EXPECT_EQ(driver.opened, 1);
+
+    const std::vector<std::string> lines = ReadFileLines("Config.cfg");
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[4], "Wallbox=KEBA P30");  // device lines kept as they were
+    EXPECT_EQ(lines[9], "WallboxIp=127.0.0.3");
+    const std::vector<std::string> parameters(lines.begin() + 12, lines.end());
+    const std::vector<std::string> expected = {
+        "NurSonne=1", "Startüberschuss=3400", "Netz_bei_Ladung=-150", "max_Speicher_Entladung=0",
+        "Maximaler_Bezug_Ladung=250", "TimerBezugLaden=45", "MaxLadeStrom=16000",
+        "FailsafeTimeout=300", "FailsafeStrom=7000"};
+    EXPECT_EQ(parameters, expected);
+    EXPECT_EQ(Regelung.initBilanz, 3400);
+    EXPECT_EQ(Regelung.Ladebilanz, -150);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].cmd, "failsafe");
+}
+
+TEST_F(SetupRegelungTest, CancelChangesNothingAndSendsNothing) {
+    const std::string before = ReadFileBytes("Config.cfg");
+    const OrventoFrame::CONFIG config = OrventoFrame::config;
+    DialogDriver<SetupRegelung> driver([](SetupRegelung& d) {
+        TypeInto(d.m_initBilanz, "5");
+        TypeInto(d.m_failsafeTimeout, "0");
+        ClickOn(d.m_sunOnly);
+        ClickOn(d.Button2);
+    });
+    OpenRegelung();
+    EXPECT_EQ(driver.opened, 1);
+    EXPECT_EQ(ReadFileBytes("Config.cfg"), before);
+    EXPECT_EQ(OrventoFrame::config.S_initBilanz, config.S_initBilanz);
+    EXPECT_EQ(OrventoFrame::config.S_nurSonne, "1");
+    EXPECT_DOUBLE_EQ(Regelung.initBilanz, 3400.9);
+    EXPECT_EQ(Regelung.failsafeTimeout, 300);
+    EXPECT_TRUE(Regelung.nurSonne);
+    EXPECT_EQ(ShownColour(frame->m_Modus), *wxYELLOW);
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(SetupRegelungTest, TypedTextsAreStoredAsTypedAndConvertedByTheirLeadingNumber) {
+    DialogDriver<SetupRegelung> driver([](SetupRegelung& d) {
+        TypeInto(d.m_maxLeistung, "16 A");
+        TypeInto(d.m_failsafeTimeout, "0");
+        TypeInto(d.m_failsafeStrom, "8000.7");
+        TypeInto(d.m_maxBezug, "viel");
+        ClickOn(d.Button1);
+    });
+    OpenRegelung();
+
+    const std::vector<std::string> lines = ReadFileLines("Config.cfg");
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[16], "Maximaler_Bezug_Ladung=viel");
+    EXPECT_EQ(lines[18], "MaxLadeStrom=16 A");
+    EXPECT_EQ(lines[19], "FailsafeTimeout=0");
+    EXPECT_EQ(lines[20], "FailsafeStrom=8000.7");
+    EXPECT_EQ(Regelung.maxLadeStrom, 16);
+    EXPECT_EQ(Regelung.maxBezug, 0);
+
+    // The station gets the new failsafe: timeout 0 switches it off.
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].timeout, 0);
+    EXPECT_DOUBLE_EQ(sent[0].strom, 8000.7);
+
+    // A restart loads what was stored: "16 A" gives 16.
+    Regelung = cRegelung();
+    frame->GetConfig();
+    EXPECT_EQ(Regelung.maxLadeStrom, 16);
+}
+
+TEST_F(SetupRegelungTest, ModeFromTheDialogReplacesTheTimerPictureButKeepsTheTimer) {
+    Session.TimerStarted = true;
+    frame->m_Modus->SetBitmap(Sonne_Netz);
+    DialogDriver<SetupRegelung> driver([](SetupRegelung& d) {
+        ClickOn(d.m_sunOnly);
+        EXPECT_FALSE(d.m_sunOnly->GetValue());
+        ClickOn(d.Button1);
+    });
+    OpenRegelung();
+    EXPECT_EQ(ReadFileLines("Config.cfg").at(12), "NurSonne=0");
+    EXPECT_FALSE(Regelung.nurSonne);
+    EXPECT_FALSE(frame->nurSonne);
+    EXPECT_EQ(ShownColour(frame->m_Modus), *wxBLUE);
+    EXPECT_TRUE(Session.TimerStarted);
+}
+
+TEST_F(SetupRegelungTest, ExchangeAnswersOnlyTheExactConfigurationKeys) {
+    Regelung.nurSonne = false;
+    SetupRegelung d(frame);
+    d.OnInit();
+    const wxString none = "keine Daten vom Dialog";
+    const struct {
+        wxString key;
+        wxString value;
+    } cases[] = {
+        {"NurSonne", "0"},
+        {wxString::FromUTF8("Startüberschuss"), "3400"},
+        {"Netz_bei_Ladung", "-150"},
+        {"max_Speicher_Entladung", "0"},
+        {"Maximaler_Bezug_Ladung", "250"},
+        {"TimerBezugLaden", "45"},
+        {"MaxLadeStrom", "16000"},
+        {"FailsafeTimeout", "300"},
+        {"FailsafeStrom", "7000"},
+        {"Startuberschuss", none},
+        {"Startueberschuss", none},
+        {"nursonne", none},
+        {"MaxLadeStrom ", none},
+        {"", none},
+    };
+    for (const auto& c : cases) EXPECT_EQ(d.Exchange(c.key), c.value) << c.key;
+}
