@@ -1,0 +1,235 @@
+// Tests of the simulated KEBA P30 station, driven by the program's own station client.
+#include "../devices/KebaPeer.h"
+#include "Globals.h"
+#include "NET.h"
+#include "OrventoFrame.h"
+#include "SimulatorProcess.h"
+#include "TestSupport.h"
+#include "cUDP.h"
+#include <regex>
+#include <sstream>
+
+namespace {
+std::string StationAddress(int n) {
+    return "127.78." + std::to_string(getpid() % 250 + 1) + "." + std::to_string(n);
+}
+
+// The quoted, escaped datagrams of a "keba datagrams" reply.
+std::vector<std::string> Datagrams(const std::string& reply) {
+    std::vector<std::string> result;
+    for (size_t i = reply.find('"'); i != std::string::npos && i < reply.size();
+         i = reply.find('"', i + 1)) {
+        std::string text;
+        for (++i; i < reply.size() && reply[i] != '"'; ++i) {
+            if (reply[i] == '\\' && reply[i + 1] == 'x') {
+                text += char(std::stoi(reply.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else if (reply[i] == '\\') {
+                text += reply[++i];
+            } else {
+                text += reply[i];
+            }
+        }
+        result.push_back(text);
+    }
+    return result;
+}
+
+std::string Text(const wxString& text) { return text.ToStdString(); }
+
+// A simulator with the station (and a storage system) on this test's own addresses, the plant
+// frozen and the house load pinned, and the program configured for that station.
+class SimKebaTest : public ScratchDirTest {
+protected:
+    void Start(int n, std::vector<std::string> extra = {}) {
+        station = StationAddress(n);
+        storage = StationAddress(n + 100);
+        std::vector<std::string> options{"--keba", station, "--s10", storage, "--speed", "0",
+                                         "--set", "plant house 500"};
+        options.insert(options.end(), extra.begin(), extra.end());
+        sim = std::make_unique<SimulatorProcess>(options);
+        ASSERT_TRUE(sim->ready()) << sim->ErrorOutput();
+        OrventoFrame::config.S_Wallbox = "KEBA P30";
+        OrventoFrame::config.S_WallboxIp = station;
+    }
+    int32_t Send(const wxString& cmd) { return NET().SendCMDWallbox(cmd); }
+
+    std::string station, storage;
+    std::unique_ptr<SimulatorProcess> sim;
+};
+}  // namespace
+
+TEST_F(SimKebaTest, ReportsComeInTheStationsTextFormat) {
+    Start(1);
+    const std::regex valueLine("\"[^\"]+\": (\"[^\"]*\"|-?[0-9]+)");
+    const struct {
+        const char* request;
+        std::vector<std::string> firstKeys;
+    } cases[] = {
+        {"report 1", {"ID", "Product", "Serial", "Firmware", "COM-module", "Sec"}},
+        {"report 2", {"ID", "State", "Error1", "Error2", "Plug", "AuthON", "Authreq",
+                      "Enable sys", "Enable user", "Max curr", "Max curr %", "Curr HW",
+                      "Curr user", "Curr FS", "Tmo FS", "Curr timer", "Tmo CT", "Setenergy"}},
+        {"report 3", {"ID", "U1", "U2", "U3", "I1", "I2", "I3", "P", "PF", "E pres", "E total"}},
+        {"report 100", {"ID", "Session ID", "Curr HW", "E start", "E pres", "started[s]",
+                        "ended[s]", "started", "ended", "reason", "RFID tag", "RFID class"}},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = Text(P30.Poll(station, c.request));
+        std::vector<std::string> lines;
+        std::istringstream in(answer);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_GE(lines.size(), c.firstKeys.size() + 2) << answer;
+        EXPECT_EQ(lines.front(), "{");
+        EXPECT_EQ(lines.back(), "}");
+        EXPECT_EQ(answer.back(), '\n');
+        for (size_t i = 1; i + 1 < lines.size(); ++i) {
+            const bool last = i + 2 == lines.size();
+            std::string line = lines[i];
+            EXPECT_EQ(line.back() == ',', !last) << line;
+            if (!last) line.pop_back();
+            EXPECT_TRUE(std::regex_match(line, valueLine)) << line;
+            if (i - 1 < c.firstKeys.size()) {
+                EXPECT_EQ(line.substr(0, line.find(':')), "\"" + c.firstKeys[i - 1] + "\"");
+            }
+        }
+        const std::string id = std::string(c.request).substr(7);
+        EXPECT_EQ(lines[1], "\"ID\": \"" + id + "\",");
+    }
+}
+
+TEST_F(SimKebaTest, TheReleasedCurrentChargesTheCarAndReachesTheStorageFigures) {
+    Start(2);
+    ASSERT_EQ(NET().ReadWallbox("KEBA P30", station), 0);
+    EXPECT_EQ(WallboxV.State, 1);
+    EXPECT_TRUE(WallboxV.AutoVerbunden);  // a car is plugged in from the start
+    EXPECT_FALSE(WallboxV.entsperrt);
+    EXPECT_EQ(WallboxV.actLeistung, 0);
+
+    EXPECT_EQ(Send("enable"), 0);
+    EXPECT_EQ(Send("freigeben 16000"), 0);
+    ASSERT_EQ(NET().ReadWallbox("KEBA P30", station), 0);
+    EXPECT_EQ(WallboxV.Status, 0);
+    EXPECT_EQ(WallboxV.State, 3);
+    EXPECT_TRUE(WallboxV.charging);
+    EXPECT_TRUE(WallboxV.entsperrt);
+    EXPECT_EQ(WallboxV.Maxcurrent, 16000);
+    EXPECT_EQ(WallboxV.Strom1, 16000);
+    EXPECT_EQ(WallboxV.Strom3, 16000);
+    EXPECT_EQ(WallboxV.Spannung2, 230);
+    EXPECT_DOUBLE_EQ(WallboxV.actLeistung, 11040);  // 3 x 230 V x 16 A
+    EXPECT_EQ(sim->Command("plant status").find("car 11040") != std::string::npos, true)
+        << sim->Command("plant status");
+    // The storage system counts the car into the house.
+    ASSERT_EQ(NET().ReadHaus("S10 E3DC", storage), 0);
+    EXPECT_EQ(Haus.Leistung, 500 + 11040);
+
+    EXPECT_EQ(sim->Command("keba phases 1"), "ok");
+    EXPECT_EQ(Send("freigeben 10000"), 0);
+    ASSERT_EQ(NET().ReadWallbox("KEBA P30", station), 0);
+    EXPECT_DOUBLE_EQ(WallboxV.actLeistung, 2300);
+    EXPECT_EQ(WallboxV.Strom2, 0);
+
+    EXPECT_EQ(Send("disable"), 0);
+    ASSERT_EQ(NET().ReadWallbox("KEBA P30", station), 0);
+    EXPECT_FALSE(WallboxV.entsperrt);
+    EXPECT_EQ(WallboxV.actLeistung, 0);
+    ASSERT_EQ(NET().ReadHaus("S10 E3DC", storage), 0);
+    EXPECT_EQ(Haus.Leistung, 500);
+}
+
+TEST_F(SimKebaTest, EveryCommandIsAcknowledgedRecordedAndApplied) {
+    Start(3);
+    Regelung.failsafeTimeout = 600;
+    Regelung.failsafeStrom = 8000;
+    const struct {
+        wxString cmd;
+        std::string wire;
+        std::string status;  // a piece of the station's status afterwards
+    } cases[] = {
+        {"enable", "ena 1", "enable 1"},
+        {"freigeben 6000", "curr  6000", "curr 6000"},
+        {"failsafe", "failsafe 600 8000  0", "failsafe 600 8000"},
+        {"Anzeige Online", "display 0 1 300 0  Online", "display \"Online\""},
+        {"Stop", "stop 6de9e5a97615663795", "user 0"},
+        {"Start", "start 6de9e5a97615663795", "user 1"},
+        {"disable", "ena 0", "enable 0"},
+        {"unknown", "", "enable 0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Send(c.cmd), 0) << c.wire;
+        EXPECT_EQ(Datagrams(sim->Command("keba datagrams")), std::vector<std::string>{c.wire});
+        const std::string status = sim->Command("keba status");
+        EXPECT_NE(status.find(c.status), std::string::npos) << status;
+    }
+    ASSERT_EQ(P30.ReadRegister(station), 0);
+    EXPECT_EQ(WallboxV.RFID_Tag, "6de9e5a97615663795");
+    EXPECT_EQ(WallboxV.currFS, 8000);
+    EXPECT_EQ(WallboxV.timoFS, 600);
+}
+
+TEST_F(SimKebaTest, WithoutCommandsTheFailsafeCurrentTakesOver) {
+    Start(4, {"--set", "plant speed 100"});
+    Regelung.failsafeTimeout = 2;
+    Regelung.failsafeStrom = 6000;
+    ASSERT_EQ(Send("failsafe"), 0);
+    ASSERT_EQ(Send("freigeben 16000"), 0);
+    std::string status;
+    for (int round = 0; round < 50; ++round) {  // 2 s of plant time are 20 ms at speed 100
+        status = sim->Command("keba status");
+        if (status.find("curr 6000") != std::string::npos) break;
+        PumpEvents(20);
+    }
+    EXPECT_NE(status.find("curr 6000 "), std::string::npos) << status;
+}
+
+TEST_F(SimKebaTest, FaultsOnDemand) {
+    Start(5);
+    const struct {
+        std::string fault;
+        int32_t result;
+        int requests;   // reports requested before the read stopped
+    } cases[] = {
+        {"silence", -8, 1},
+        {"late 80", -8, 1},
+        {"garbage", 0, 1},
+        {"truncated report 2", 0, 2},
+        {"wrongreport report 3", 0, 3},
+        {"silence report 100", -8, 4},
+        {"silence times 1", -8, 1},
+        {"none", 0, 4},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(sim->Command("keba fault " + c.fault), "ok");
+        WallboxV = WallboxAnlage();
+        EXPECT_EQ(P30.ReadRegister(station), c.result) << c.fault;
+        EXPECT_EQ(Datagrams(sim->Command("keba datagrams")).size(), size_t(c.requests)) << c.fault;
+        EXPECT_EQ(WallboxV.Product.empty(), c.requests == 1) << c.fault;
+        PumpEvents(100);  // a late answer lands outside the next read's window
+    }
+    // "times 1" was used up by the read above: the station answers again.
+    ASSERT_EQ(sim->Command("keba fault silence times 1"), "ok");
+    EXPECT_EQ(P30.Poll(station, "ena 1"), "-8");
+    EXPECT_EQ(P30.Poll(station, "ena 1"), "TCH-OK :done");
+    EXPECT_EQ(sim->Command("keba fault sometimes"), "error keba: fault none|silence|late|garbage|truncated|wrongreport");
+}
+
+// Whatever port asked, the answer goes to port 7090 of the sender's address.
+TEST_F(SimKebaTest, AnswersGoToPort7090OfTheSender) {
+    Start(6);
+    cUDP listener;
+    listener.Listen(station, 7090);
+    const int asker = BoundUdp("127.0.0.1", 0, false);
+    const sockaddr_in to = LoopbackEndpoint(station, 7090);
+    sendto(asker, "report 1", 8, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    EXPECT_EQ(Text(listener.RECEIVE(station, 7090)).rfind("{\n\"ID\": \"1\",\n", 0), 0u);
+    pollfd waiting{asker, POLLIN, 0};
+    EXPECT_EQ(poll(&waiting, 1, 20), 0);  // nothing to the asking port
+    close(asker);
+}
+
+TEST_F(SimKebaTest, OnlyLoopbackAddressesAreServed) {
+    SimulatorProcess refused({"--keba", "192.168.2.255"});
+    EXPECT_FALSE(refused.ready());
+    EXPECT_EQ(refused.WaitExit(1000), 2);
+}
