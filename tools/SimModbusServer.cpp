@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -73,6 +74,8 @@ void SimModbusServer::AcceptAll() {
             close(fd);
             continue;
         }
+        const int one = 1;  // answers leave at once, also the second part of a split one
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         connections[fd] = Connection{nextConnection++, {}};
         loop.Watch(fd, POLLIN, [this, fd](short) { ReadFrom(fd); });
     }
