@@ -153,8 +153,13 @@ public:
     void OnLogErr(wxCommandEvent& event);
     void OnLogSession(wxCommandEvent& event);
 
-    // The measurement cycle.
+    // The measurement cycle and the parts of its window refresh.
     void OnTimer(wxTimerEvent& event);
+    void ShowPlantStatus();
+    void ShowPowerAndSession();
+    void ShowChargeLevel();
+    void ShowControlsAndPictures();
+    void ShowTimers();
 
     // The direct controls of the main screen.
     void Onm_ModusClick(wxCommandEvent& event);
@@ -169,12 +174,7 @@ public:
 private:
     // Shows or hides the four battery-threshold controls together.
     void ShowThresholdControls(bool show);
-    // Parts of the measurement cycle's window refresh.
-    void ShowPlantStatus();
-    void ShowPowerAndSession();
-    void ShowChargeLevel();
-    void ShowControlsAndPictures();
-    void ShowTimers();
+
     bool cycleRunning = false;  // a tick arriving inside a running cycle does nothing
 
     wxDECLARE_EVENT_TABLE();

@@ -1,0 +1,261 @@
+// The measurement cycle: which roles are read, the status texts, the window and the energy record.
+#include "Clock.h"
+#include "Globals.h"
+#include "NET.h"
+#include "OrventoFrame.h"
+#include "TestSupport.h"
+#include <cstdlib>
+#include <memory>
+
+namespace {
+class MeasurementCycleTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        setenv("TZ", "UTC", 1);
+        tzset();
+        Clock::SetForTesting([] { return 1796521025; });  // 06-12-2026 01:37:05
+        NET::commandHook = [this](const wxString& cmd) {
+            commands.push_back(cmd.ToStdString());
+            return 0;
+        };
+        frame = std::make_unique<OrventoFrame>(nullptr);
+        // Every role absent unless a test says otherwise: nothing leaves the machine.
+        OrventoFrame::CONFIG& c = OrventoFrame::config;
+        c.S_Solarzaehler = c.S_Hauszaehler = c.S_Wechselrichter = c.S_Netzzaehler =
+            c.S_Wallbox = "Nicht vorhanden";
+    }
+    void TearDown() override {
+        frame.reset();
+        ScratchDirTest::TearDown();
+    }
+    void Cycle() {
+        wxTimer timer;
+        wxTimerEvent tick(timer);
+        frame->OnTimer(tick);
+    }
+    wxString Field(int i) { return frame->StatusBar->GetStatusText(i); }
+
+    std::unique_ptr<OrventoFrame> frame;
+    std::vector<std::string> commands;
+};
+
+TEST_F(MeasurementCycleTest, RolesOfTheSameDeviceAreReadOnce) {
+    // Unknown device names answer -1 ("Socket?") without traffic; a role that is not read
+    // keeps the preset -9 ("unbekannt").
+    OrventoFrame::CONFIG& c = OrventoFrame::config;
+    c.S_Solarzaehler = "Zähler A";
+    c.S_SolarzaehlerIp = "127.0.0.99";
+    c.S_Hauszaehler = "Zähler A";
+    c.S_HauszaehlerIp = "127.0.0.99";  // same pair as solar: not read
+    c.S_Wechselrichter = "Zähler A";
+    c.S_WechselrichterIp = "127.0.0.98";  // other address: read
+    c.S_Netzzaehler = "Zähler B";
+    c.S_NetzzaehlerIp = "127.0.0.99";  // other type: read
+    Cycle();
+    EXPECT_EQ(Solar.Status, -1);
+    EXPECT_EQ(Haus.Status, -9);
+    EXPECT_EQ(Speicher.Status, -1);
+    EXPECT_EQ(Netz.Status, -1);
+    EXPECT_EQ(Field(0), "Solar: Socket?");
+    EXPECT_EQ(Field(1), "Haus: unbekannt");
+    EXPECT_EQ(Field(2), "WR: Socket?");
+    EXPECT_EQ(Field(3), "Netz: Socket?");
+    EXPECT_EQ(Field(5), "Speicher: Socket?");
+}
+
+TEST_F(MeasurementCycleTest, AbsentRolesShowNVAndTheBatteryLevelKeepsItsText) {
+    // Absent roles are still asked when their pairs differ.
+    OrventoFrame::CONFIG& c = OrventoFrame::config;
+    c.S_HauszaehlerIp = "h";
+    c.S_WechselrichterIp = "w";
+    c.S_NetzzaehlerIp = "n";
+    frame->StatusBar->SetStatusText("57%", 6);
+    Cycle();
+    EXPECT_EQ(Field(0), "Solar: NV");
+    EXPECT_EQ(Field(1), "Haus: NV");
+    EXPECT_EQ(Field(2), "WR: NV");
+    EXPECT_EQ(Field(3), "Netz: NV");
+    EXPECT_EQ(Field(6), "57%");  // the storage read failed
+    EXPECT_EQ(Field(7), "01:37:05 06-12-2026");
+    EXPECT_EQ(RegelCounter, 31);
+}
+
+TEST_F(MeasurementCycleTest, StationFieldFollowsErrorsAndPlugState) {
+    struct Case {
+        int32_t status;
+        int32_t errors;
+        int32_t plug;
+        const char* text;
+    } cases[] = {
+        {-38, 101, 7, "WB: timeout3"},  {-48, 101, 0, "WB: timeout4"},
+        {-8, 100, 7, "keep"},            {-8, 100, 3, "k. Fahrzeug"},
+        {0, 0, 7, "WB: 3680"},           {0, 0, 4, "k. Fahrzeug"},
+        {0, 0, 5, "Verriegelung?"},      {0, 0, 6, "Verriegelung?"},
+        {25, 101, 7, "keep"},  // the charge controller's positive codes are not errors here
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        frame->StatusBar->SetStatusText("keep", 4);
+        WallboxV.Status = c.status;
+        ModbusErrcount = c.errors;
+        WallboxV.plug = c.plug;
+        WallboxV.actLeistung = 3680;
+        frame->ShowControlsAndPictures();
+        EXPECT_EQ(Field(4), c.text);
+    }
+}
+
+TEST_F(MeasurementCycleTest, ReadingsReachTheWindow) {
+    Regelung.avlLeistung = -250.7;
+    WallboxV.entsperrt = true;
+    WallboxV.Maxcurrent = 16000;
+    Session.Summenspannung = 690;
+    WallboxV.actLeistung = 10999.9;
+    frame->ShowPowerAndSession();
+    EXPECT_EQ(frame->m_avLeistung->GetLabel(), "-250");
+    EXPECT_EQ(frame->m_avLeistung->GetForegroundColour(), wxColour("RED"));
+    EXPECT_EQ(frame->m_releasedLeistung->GetLabel(), "11040");
+    EXPECT_EQ(frame->m_freigegebenEinheit->GetLabel(), "W");
+    EXPECT_EQ(frame->m_currLeistung->GetLabel(), "10999");
+    WallboxV.entsperrt = false;
+    frame->ShowPowerAndSession();
+    EXPECT_EQ(frame->m_releasedLeistung->GetLabel(), "gesperrt");
+    EXPECT_EQ(frame->m_freigegebenEinheit->GetLabel(), "");
+}
+
+TEST_F(MeasurementCycleTest, SessionTexts) {
+    frame->ShowPowerAndSession();
+    EXPECT_EQ(frame->m_sessionStatus->GetLabel(), "keine Session");
+    EXPECT_EQ(frame->m_sessionStart->GetLabel(), "keine Session");
+    EXPECT_EQ(frame->m_sessionEnde->GetLabel(), "keine Session");
+    EXPECT_EQ(frame->m_dauer->GetLabel(), "");
+
+    Session.Startzeit = 1796521025 - 3725;
+    Session.Sessiondauer = 3725;
+    WallboxV.AutoVerbunden = true;
+    frame->ShowPowerAndSession();
+    EXPECT_EQ(frame->m_sessionStart->GetLabel(), "00:35 06-12-2026");
+    EXPECT_EQ(frame->m_sessionEnde->GetLabel(), "");
+    EXPECT_EQ(frame->m_dauer->GetLabel(), "1H:2M:05");
+    EXPECT_EQ(frame->m_sessionStatus->GetLabel(), wxString::FromUTF8("läuft"));
+
+    Session.Endzeit = 1796521025;
+    WallboxV.AutoVerbunden = false;
+    frame->ShowPowerAndSession();
+    EXPECT_EQ(frame->m_sessionEnde->GetLabel(), "01:37 06-12-2026");
+    EXPECT_EQ(frame->m_dauer->GetLabel(), "1H:2M:05");  // keeps its text
+    EXPECT_EQ(frame->m_sessionStatus->GetLabel(), "beendet");
+}
+
+TEST_F(MeasurementCycleTest, ChargeLevelAndEcoBalance) {
+    struct Case {
+        double capacity;
+        double charged;
+        int32_t startLevel;
+        const char* shown;
+    } cases[] = {
+        {40, 0, 0, "?"},      {40, 4000, 20, "30"}, {40, 40000, 20, "30"},  // frozen above 100
+        {0, 5000, 20, "?"},   // no vehicle: no division by zero
+        {50, 5000, 0, "10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Auto.Daten.Kapazitaet = c.capacity;
+        Session.geladeneW = c.charged;
+        Session.Vorladung = c.startLevel;
+        frame->ShowPowerAndSession();
+        EXPECT_EQ(frame->m_LadestandAuto->GetLabel(), c.shown);
+    }
+    Session.Ladungcount = 1000;
+    Session.Bezugcount = 250;
+    Session.Oekobilaz = 75.4f;
+    frame->ShowPowerAndSession();
+    EXPECT_EQ(frame->m_Oeko->GetLabel(), "75");
+    Session.Bezugcount = 0;
+    frame->ShowPowerAndSession();
+    EXPECT_EQ(frame->m_Oeko->GetLabel(), "100");
+}
+
+TEST_F(MeasurementCycleTest, ThirtiethSampleWritesOneEnergyRecord) {
+    Solar.Leistung = 4210;
+    Netz.Leistung = 0;
+    Speicher.Leistung = 1500;
+    Haus.Leistung = 640;
+    logcount = 28;
+    Cycle();
+    EXPECT_FALSE(FileExists("Energy.log"));
+    EXPECT_EQ(logcount, 29);
+    // The sums now hold 29 samples; make the grid sum -45 after this cycle's sample.
+    NetzLeistungLog = -45;
+    SolarLeistungLog = 4210 * 29;
+    SpeicherLeistungLog = 1500 * 29;
+    HausLeistungLog = 640 * 29;
+    WallboxV.Maxcurrent = 6000;  // released 1380 W at 230 V, station locked or not
+    WallboxVMaxcurrentLog = 1380 * 29;
+    Cycle();
+    EXPECT_EQ(ReadFileLines("Energy.log"),
+              std::vector<std::string>{"06-12-2026 01:37:05 Solar: 4210 Netz: -1 Batterie: 1500 "
+                                       "Haus: 640 Wallbox_P: 0 Wallbox_Rel: 1380"});
+    EXPECT_EQ(logcount, 0);
+    EXPECT_EQ(NetzLeistungLog, 0);
+    EXPECT_EQ(WallboxVMaxcurrentLog, 0);
+}
+
+TEST_F(MeasurementCycleTest, HouseIsShownWithoutTheCarOnlyFromAFreshReading) {
+    Haus.Leistung = 2000;
+    WallboxV.actLeistung = 1500;
+    Cycle();  // the house read fails ("NV"): the old value stays as it is
+    EXPECT_EQ(Haus.Leistung, 2000);
+}
+
+TEST_F(MeasurementCycleTest, SliderRangeFollowsTheStation) {
+    WallboxV.MaxcurrentHW = 32000;
+    frame->m_maxLeistung_Slider->SetValue(22000);
+    frame->ShowControlsAndPictures();
+    EXPECT_EQ(frame->m_maxLeistung_Slider->GetMin(), 1380);
+    EXPECT_EQ(frame->m_maxLeistung_Slider->GetMax(), 22080);
+    EXPECT_EQ(frame->m_maximaleLeistungUser->GetLabel(), "22080");
+    EXPECT_EQ(SliderValue, 22000);
+    EXPECT_EQ(frame->m_SliederValue->GetLabel(), "22000W");
+    WallboxV.MaxcurrentHW = 16000;
+    frame->ShowControlsAndPictures();
+    EXPECT_EQ(SliderValue, 11040);
+    // Before the station reported its limit, the smallest charging power stays the limit.
+    WallboxV.MaxcurrentHW = 0;
+    frame->ShowControlsAndPictures();
+    EXPECT_EQ(SliderValue, 1380);
+    EXPECT_EQ(frame->m_maximaleLeistungUser->GetLabel(), "0");
+}
+
+TEST_F(MeasurementCycleTest, CountdownAndTimerTarget) {
+    Regelung.timerBezug = 30.9;
+    Session.NetzTimerBezug = 100;
+    Session.TimerStarted = true;
+    Session.TimerTarget = wxDateTime(7, wxDateTime::Dec, 2026, 6, 30);
+    frame->ShowTimers();
+    EXPECT_TRUE(frame->mCountdown->IsShown());
+    EXPECT_EQ(frame->mCountdown->GetLabel(), "1700");
+    EXPECT_TRUE(frame->mTimerTitel->IsShown());
+    EXPECT_EQ(frame->mTimerTarget->GetLabel(), "07.12.2026 06:30");
+    Session.NetzTimerBezug = 0;
+    Session.TimerStarted = false;
+    frame->ShowTimers();
+    EXPECT_FALSE(frame->mCountdown->IsShown());
+    EXPECT_FALSE(frame->mTimerTarget->IsShown());
+}
+
+TEST_F(MeasurementCycleTest, ATickInsideARunningCycleDoesNothing) {
+    // A command answered while a cycle runs delivers the next tick from inside the cycle.
+    int nested = 0;
+    NET::commandHook = [&](const wxString&) {
+        if (nested++ == 0) Cycle();
+        return 0;
+    };
+    OrventoFrame::config.S_Wallbox = "KEBA P30";
+    WallboxV.entsperrt = true;  // no vehicle: the control disables the station
+    Cycle();
+    EXPECT_EQ(nested, 1 + 1);  // "disable" and the display text, each sent once
+    EXPECT_EQ(RegelCounter, 31);  // one cycle counted, not two
+}
+}  // namespace
