@@ -2,6 +2,7 @@
 #include "ChargeTimer.h"
 #include "Clock.h"
 #include "Globals.h"
+#include <algorithm>
 #include <wx/font.h>
 #include <wx/intl.h>
 
@@ -18,6 +19,13 @@ wxString Text(const char* utf8) { return wxGetTranslation(wxString::FromUTF8(utf
 wxFont BigFont() {
     return wxFont(48, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
                   _T("Sans"));
+}
+
+// Shows a text in the big font; the label is sized by the text's extent in that font, as it
+// would still measure itself in the old one.
+void SetBigLabel(wxStaticText* label, const wxString& text) {
+    label->SetLabel(text);
+    label->SetSize(label->GetTextExtent(text));
 }
 
 wxSpinCtrl* BigSpin(wxWindow* parent, long id, int x, int max, int initial) {
@@ -53,6 +61,7 @@ void ChargeTimer::CreateControls() {
     m_targetDate = new wxStaticText(this, ID_targetDate, _T("19.08.2017"), wxPoint(224, 56),
                                     wxDefaultSize, 0, _T("ID_targetDate"));
     m_targetDate->SetFont(BigFont());
+    SetBigLabel(m_targetDate, m_targetDate->GetLabel());
     m_changeDate = new wxSpinButton(this, ID_changeDate, wxPoint(608, 48), wxSize(80, 88),
                                     wxSP_VERTICAL | wxSP_ARROW_KEYS, _T("ID_changeDate"));
     m_changeDate->SetRange(-14, 14);
@@ -62,13 +71,26 @@ void ChargeTimer::CreateControls() {
     m_valueProzent = new wxStaticText(this, ID_STATICTEXT1, _T("100 %"), wxPoint(312, 240),
                                       wxDefaultSize, 0, _T("ID_STATICTEXT1"));
     m_valueProzent->SetFont(BigFont());
+    SetBigLabel(m_valueProzent, m_valueProzent->GetLabel());
     m_targetProzent = new wxSlider(this, ID_targetProzent, 100, 0, 100, wxPoint(72, 320),
                                    wxSize(664, 28), 0, wxDefaultValidator, _T("ID_targetProzent"));
-    back = new wxButton(this, wxID_CANCEL, Text("Zurück"), wxPoint(168, 384), wxSize(170, 70));
-    Ok = new wxButton(this, wxID_OK, Text("Start"), wxPoint(480, 384), wxSize(170, 69));
+    // The buttons end inside the 440 pixels of the dialog (a small touch screen shows no more).
+    back = new wxButton(this, wxID_CANCEL, Text("Zurück"), wxPoint(168, 362), wxSize(170, 70));
+    Ok = new wxButton(this, wxID_OK, Text("Start"), wxPoint(480, 362), wxSize(170, 69));
+}
+
+void ChargeTimer::FitSpinControls() {
+    // The toolkit measures the big font only once the dialog is on its way to the screen; then
+    // each field grows to what two digits and both arrows need, and the minutes move along.
+    for (wxSpinCtrl* spin : {m_targetStunde, m_targetMinuten}) {
+        spin->InvalidateBestSize();
+        spin->SetSize(std::max(152, spin->GetBestSize().x), 88);
+    }
+    m_targetMinuten->Move(std::max(424, m_targetStunde->GetRect().GetRight() + 32), 144);
 }
 
 void ChargeTimer::OnInit(wxInitDialogEvent& event) {
+    FitSpinControls();
     // The seconds of this moment stay in the target; only date, hour and minute are edited.
     Session.TimerTarget = wxDateTime(static_cast<time_t>(Clock::Now()));
     ShowTargetDate();
@@ -103,7 +125,7 @@ void ChargeTimer::ResetSpinButton() {
 }
 
 void ChargeTimer::ShowTargetDate() {
-    m_targetDate->SetLabel(Session.TimerTarget.Format(_T("%d.%m.%Y")));
+    SetBigLabel(m_targetDate, Session.TimerTarget.Format(_T("%d.%m.%Y")));
 }
 
 void ChargeTimer::Onm_targetStundeChange(wxSpinEvent&) {
@@ -119,5 +141,5 @@ void ChargeTimer::Onm_targetProzentCmdScroll(wxScrollEvent&) { TakeProzent(); }
 
 void ChargeTimer::TakeProzent() {
     Session.ZielProzent = m_targetProzent->GetValue();
-    m_valueProzent->SetLabel(wxString::Format("%i%%", Session.ZielProzent));
+    SetBigLabel(m_valueProzent, wxString::Format("%i%%", Session.ZielProzent));
 }

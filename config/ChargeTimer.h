@@ -39,6 +39,7 @@ private:
     int spinBase = 0;
 
     void CreateControls();
+    void FitSpinControls();
     void StepDate(int position);
     void ResetSpinButton();
     void ShowTargetDate();
