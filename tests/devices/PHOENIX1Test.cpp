@@ -118,11 +118,11 @@ TEST_F(PHOENIX1Test, CommandsBecomeTheirWriteFrames) {
         {"freigeben6000", "ok 000100000006B406012C0000", "pwm 0"},  // "6" went with the keyword
         {"freigeben 32000", "ok 000100000006B406012C0020", "pwm 32"},
         {"freigeben -6000", "ok 000100000006B406012C0000", "pwm 0"},  // never wraps to 250 A
-        {"freigeben", "ok", "pwm 32"},                                // nothing to write
-        {"freigeben ", "ok", "pwm 32"},
-        {"Anzeige Sonne?", "ok", "pwm 32"},
+        {"freigeben 9000", "ok 000100000006B406012C0009", "pwm 9"},
+        {"freigeben", "ok", "pwm 9"},  // nothing to write: the setting stays
+        {"freigeben ", "ok", "pwm 9"},
+        {"Anzeige Sonne?", "ok", "pwm 9"},
     };
-    ASSERT_TRUE(Set("pwm 32"));
     for (const Case& c : cases) {
         PHOENIX1 controller;
         EXPECT_EQ(controller.WriteRegister(Controller, c.command), 0) << c.command;
