@@ -1,0 +1,189 @@
+// The main window's direct controls, clicked and typed as a user would.
+#include "../config/DialogDriver.h"
+#include "Autoauswahl.h"
+#include "ChargeTimer.h"
+#include "Globals.h"
+#include "NET.h"
+#include "OrventoFrame.h"
+#include "TestSupport.h"
+#include <iterator>
+#include <vector>
+
+namespace {
+const char* const kCatalogue =
+    "e-Golf 2017/Kompakt/1//200/35/11/\n"
+    "Zoe/R240/3//240/22/8/\n";
+
+class ControlsTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        NET::commandHook = [](const wxString&) { return 0; };
+        Sonne_bmp = SolidBitmap(*wxYELLOW);
+        Netz_bmp = SolidBitmap(*wxBLUE);
+        Sonne_Netz = SolidBitmap(*wxGREEN);
+        frame = new OrventoFrame(nullptr);
+        frame->Show();
+        PumpEvents(20);
+    }
+    void TearDown() override {
+        delete frame;
+        Sonne_bmp = Netz_bmp = Sonne_Netz = wxNullBitmap;
+        ScratchDirTest::TearDown();
+    }
+    // The start-up as the program runs it, with a configuration file so no dialog opens; the
+    // measurement timer is stopped again so that only the controls act.
+    void StartUp() {
+        WriteFileBytes("Config.cfg", "Wechselrichter=Nicht vorhanden\nNurSonne=1\n");
+        frame->OnInit();
+        frame->m_timer->Stop();
+        PumpEvents(20);
+    }
+    // A button that opens a dialog is pressed through its click event: the dialog's own loop
+    // then runs while no other event processing is in progress.
+    void Press(wxWindow* button) {
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+    std::vector<bool> Threshold() const {
+        return {frame->SliderSpeicherMinimum->IsShown(),
+                frame->StaticTextBeschriftungSpeicherMinimum->IsShown(),
+                frame->speicherMinimumValue->IsShown(),
+                frame->StaticTextSpeicherMinimumProzent->IsShown()};
+    }
+    OrventoFrame* frame = nullptr;
+};
+
+void PressKeys(wxWindow* control, int key, int times) {
+    control->SetFocus();
+    PumpEvents(10);
+    wxUIActionSimulator sim;
+    for (int i = 0; i < times; ++i) {
+        sim.Char(key);
+        PumpEvents(10);
+    }
+    PumpEvents(20);
+}
+}  // namespace
+
+TEST_F(ControlsTest, VehicleChosenWithOkReplacesTheOneLineOfLastCar) {
+    WriteFileBytes("Fahrzeuge.cfg", kCatalogue);
+    WriteFileBytes("LastCar.cfg", "Zoe\r\nan old second line\r\n");
+    Session.Fahrzeug = "Zoe";
+    frame->m_Fahrzeug->SetLabel("Zoe");
+    DialogDriver<Autoauswahl> driver([](Autoauswahl& d) {
+        EXPECT_TRUE(SelectIn(d.m_selAuto, "e-Golf 2017"));
+        ClickOn(d.OkButton);
+    });
+    Press(frame->m_autosetup);
+    EXPECT_EQ(driver.opened, 1);
+    EXPECT_EQ(ReadFileBytes("LastCar.cfg"), "e-Golf 2017\n");
+    EXPECT_EQ(frame->m_Fahrzeug->GetLabel(), "e-Golf 2017");
+}
+
+TEST_F(ControlsTest, VehicleDialogLeftWithBackKeepsLastCarAndTheShownName) {
+    WriteFileBytes("Fahrzeuge.cfg", kCatalogue);
+    const std::string before = "Zoe\r\nan old second line\r\n";
+    WriteFileBytes("LastCar.cfg", before);
+    Session.Fahrzeug = "Zoe";
+    frame->m_Fahrzeug->SetLabel("Zoe");
+    DialogDriver<Autoauswahl> driver([](Autoauswahl& d) {
+        EXPECT_TRUE(SelectIn(d.m_selAuto, "e-Golf 2017"));
+        ClickOn(d.ZurueckButton);
+    });
+    Press(frame->m_autosetup);
+    EXPECT_EQ(driver.opened, 1);
+    EXPECT_EQ(ReadFileBytes("LastCar.cfg"), before);
+    EXPECT_EQ(frame->m_Fahrzeug->GetLabel(), "Zoe");
+}
+
+TEST_F(ControlsTest, TimerStartsWithStartAndTheModeButtonCancelsIt) {
+    frame->nurSonne = true;
+    Regelung.nurSonne = true;
+    frame->m_Modus->SetBitmap(Sonne_bmp);
+
+    DialogDriver<ChargeTimer> driver([](ChargeTimer& d) { ClickOn(d.Ok); });
+    Press(frame->m_setuptimer);
+    EXPECT_EQ(driver.opened, 1);
+    EXPECT_TRUE(Session.TimerStarted);
+    EXPECT_EQ(ShownColour(frame->m_Modus), *wxGREEN);
+
+    // The first click after a timer toggles the mode and ends the timer at once.
+    ClickOn(frame->m_Modus);
+    EXPECT_FALSE(Session.TimerStarted);
+    EXPECT_FALSE(frame->nurSonne);
+    EXPECT_FALSE(Regelung.nurSonne);
+    EXPECT_EQ(ShownColour(frame->m_Modus), *wxBLUE);
+
+    ClickOn(frame->m_Modus);
+    EXPECT_TRUE(frame->nurSonne);
+    EXPECT_TRUE(Regelung.nurSonne);
+    EXPECT_EQ(ShownColour(frame->m_Modus), *wxYELLOW);
+}
+
+TEST_F(ControlsTest, ModeButtonBringsTheWindowAndTheControlTogetherAgain) {
+    // The charge timer may have changed the control's mode alone.
+    frame->nurSonne = true;
+    Regelung.nurSonne = false;
+    ClickOn(frame->m_Modus);
+    EXPECT_FALSE(frame->nurSonne);
+    EXPECT_FALSE(Regelung.nurSonne);
+}
+
+TEST_F(ControlsTest, TimerLeftWithBackChangesNeitherTheTimerNorThePicture) {
+    for (bool active : {false, true}) {
+        Session.TimerStarted = active;
+        frame->m_Modus->SetBitmap(active ? Sonne_Netz : Netz_bmp);
+        DialogDriver<ChargeTimer> driver([](ChargeTimer& d) { ClickOn(d.back); });
+        Press(frame->m_setuptimer);
+        EXPECT_EQ(driver.opened, 1);
+        EXPECT_EQ(Session.TimerStarted, active);
+        EXPECT_EQ(ShownColour(frame->m_Modus), active ? *wxGREEN : *wxBLUE);
+    }
+}
+
+TEST_F(ControlsTest, ThresholdControlsFollowTheTwoBatteryRules) {
+    StartUp();
+    // After start the caption stays hidden although slider, value and "%" are shown.
+    EXPECT_EQ(Threshold(), (std::vector<bool>{true, false, true, true}));
+
+    const struct {
+        bool clickFirst;  // true: "Speicher zuerst laden", false: "Fahrzeug aus Speicher laden"
+        bool first, car;  // the rules afterwards
+        bool shown;       // all four threshold controls
+    } steps[] = {
+        {false, true, true, true},    {true, false, true, true},   {false, false, false, false},
+        {false, false, true, true},   {false, false, false, false}, {true, true, false, true},
+        {false, true, true, true},    {false, true, false, true},  {true, false, false, false},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        ClickOn(steps[i].clickFirst ? static_cast<wxWindow*>(frame->m_speicherFirst)
+                                    : frame->m_speicher2Car);
+        EXPECT_EQ(Regelung.speicherFirst, steps[i].first) << "step " << i;
+        EXPECT_EQ(Regelung.speicher2Car, steps[i].car) << "step " << i;
+        EXPECT_EQ(Threshold(), std::vector<bool>(4, steps[i].shown)) << "step " << i;
+    }
+}
+
+TEST_F(ControlsTest, ThresholdSliderSetsTheMinimumAtOnce) {
+    StartUp();
+    PressKeys(frame->SliderSpeicherMinimum, WXK_LEFT, 5);
+    EXPECT_EQ(Regelung.speicherMinimum, 95);
+    EXPECT_EQ(frame->speicherMinimumValue->GetLabel(), "95");
+}
+
+TEST_F(ControlsTest, PowerSliderAndStartLevelReachTheRecords) {
+    StartUp();
+    frame->m_maxLeistung_Slider->SetRange(1380, 22000);
+    frame->m_maxLeistung_Slider->SetValue(11000);
+    PressKeys(frame->m_maxLeistung_Slider, WXK_LEFT, 3);
+    EXPECT_EQ(frame->m_maxLeistung_Slider->GetValue(), 10997);
+    EXPECT_EQ(SliderValue, 10997);
+    EXPECT_EQ(frame->m_SliederValue->GetLabel(), "10997");
+
+    PressKeys(frame->m_ladestandStart, WXK_UP, 3);
+    EXPECT_EQ(Session.Vorladung, 3);
+    PressKeys(frame->m_ladestandStart, WXK_DOWN, 5);
+    EXPECT_EQ(Session.Vorladung, 0);  // the control keeps the level within 0 … 100
+}
