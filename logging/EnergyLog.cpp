@@ -3,6 +3,7 @@
 #include "TextFiles.h"
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <wx/datetime.h>
 #include <wx/strconv.h>
 
@@ -77,6 +78,13 @@ int DaysInMonth(int month, int year) {
     return month == 2 && leap ? 29 : days[month - 1];
 }
 
+// True when the offset from UTC is the same two hours before and after: no clock change near.
+bool SteadyOffset(int64_t ticks) {
+    const time_t before = static_cast<time_t>(ticks - 7200), after = static_cast<time_t>(ticks + 7200);
+    struct tm a {}, b {};
+    return localtime_r(&before, &a) && localtime_r(&after, &b) && a.tm_gmtoff == b.tm_gmtoff;
+}
+
 bool LocalTicks(int day, int month, int year, int hour, int minute, int32_t& ticks) {
     const wxDateTime dt(static_cast<wxDateTime::wxDateTime_t>(day),
                         static_cast<wxDateTime::Month>(month - 1), year,
@@ -132,15 +140,15 @@ bool EnergyLineReader::StampTicks(const char* p, int32_t& ticks) {
         return false;
     const int64_t key = ((int64_t(year) * 13 + month) * 32 + day) * 24 + hour;
     if (key != hourKey) {
-        // Local time runs evenly through an hour except across a clock change; such an hour
-        // is converted minute by minute.
+        // Local time runs evenly through an hour except near a clock change, where an hour may
+        // be missing or come twice; such stamps are left to the toolkit's parser.
         int32_t last = 0;
         hourKey = key;
-        hourLinear = LocalTicks(day, month, year, hour, 0, ticks) &&
-                     LocalTicks(day, month, year, hour, 59, last) && last - ticks == 59 * 60;
-        hourBase = ticks;
+        hourSteady = LocalTicks(day, month, year, hour, 0, hourBase) &&
+                     LocalTicks(day, month, year, hour, 59, last) &&
+                     last - hourBase == 59 * 60 && SteadyOffset(hourBase);
     }
-    if (!hourLinear) return LocalTicks(day, month, year, hour, minute, ticks);
+    if (!hourSteady) return false;
     ticks = static_cast<int32_t>(hourBase + minute * 60);
     return true;
 }

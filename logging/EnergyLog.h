@@ -38,8 +38,8 @@ public:
 private:
     bool StampTicks(const char* stamp, int32_t& ticks);
     int64_t hourKey = -1;     // y, m, d, h of the cached hour
-    int64_t hourBase = 0;     // epoch seconds of minute 0 of that hour
-    bool hourLinear = false;  // every minute of that hour is 60 s after the one before
+    int32_t hourBase = 0;     // epoch seconds of minute 0 of that hour
+    bool hourSteady = false;  // no clock change near: minute m lies at hourBase + 60 m
 };
 
 // Upper bound of the number of lines in a file's bytes, for reserving storage.
