@@ -74,6 +74,7 @@ GrafikControl::GrafikControl(wxWindow* parent, wxWindowID id)
     mLowLimit = text(ID_LowLimit, "-1000", 352, 104);
     mLimitMinUp = LimitButton(this, ID_LimitMinUp, 408, 104);
     mAutoScale = new wxCheckBox(this, ID_AutoScale, _("Auto Scale"), wxPoint(336, 128));
+    KeepControlsApart();
 
     Bind(wxEVT_CHECKBOX, &GrafikControl::OnmProduktionClick, this, ID_Produktion);
     Bind(wxEVT_CHECKBOX, &GrafikControl::OnmVerbrauchClick, this, ID_Verbrauch);
@@ -88,6 +89,30 @@ GrafikControl::GrafikControl(wxWindow* parent, wxWindowID id)
     Bind(wxEVT_SPIN_UP, &GrafikControl::OnmLimitMinUpChangeUp, this, ID_LimitMinUp);
     Bind(wxEVT_SPIN_DOWN, &GrafikControl::OnmLimitMinUpChangeDown, this, ID_LimitMinUp);
     Bind(wxEVT_LEFT_DOWN, &GrafikControl::OnLeftDown, this);
+}
+
+// The positions are those of the design; where this toolkit's controls come out larger (the
+// spin controls with their two buttons side by side), the neighbour to the right or below moves
+// just clear of them and the frame grows, so that nothing overlaps and nothing is cut off.
+void GrafikControl::KeepControlsApart() {
+    const int gap = 6;
+    auto rightOf = [&](wxWindow* w) { return w->GetRect().GetRight() + 1 + gap; };
+    mFolgen->Move(std::max(264, rightOf(mEndstunde)), mFolgen->GetPosition().y);
+    StaticText6->Move(std::max(120, rightOf(mAnzeigeSpanne)), StaticText6->GetPosition().y);
+    // The limit labels grow with their values; leave room for seven digits and a sign.
+    const int labelRight = 360 + GetTextExtent("-8888888").x + gap;
+    mLimitMax->Move(std::max(408, labelRight), 48);
+    mLimitMinUp->Move(std::max(408, labelRight), 104);
+    const int belowButton = mLimitMinUp->GetRect().GetBottom() + 3;
+    if (mAutoScale->GetRect().GetRight() >= mLimitMinUp->GetPosition().x)
+        mAutoScale->Move(336, std::max(128, belowButton));
+    wxSize needed(452, 161);
+    for (wxWindow* child : GetChildren()) {
+        const wxRect r = child->GetRect();
+        needed.x = std::max(needed.x, r.GetRight() + 1 + gap);
+        needed.y = std::max(needed.y, r.GetBottom() + 1 + gap);
+    }
+    SetClientSize(needed);
 }
 
 GrafikControl::~GrafikControl() {

@@ -64,5 +64,6 @@ private:
     // Shared steps of the four limit buttons: limit is mMaxyLimit or mMinyLimit.
     void StepLimit(int& limit, int step, wxStaticText* label);
     void ShowLimits();
+    void KeepControlsApart();
     Grafik* chart = nullptr;  // the parent chart; the panel never outlives it
 };

@@ -68,7 +68,23 @@ TEST_F(PanelTest, InitShowsTheChartState) {
     EXPECT_TRUE(p.mVerbrauch->GetValue());
     EXPECT_FALSE(p.mKombiniert->GetValue());
     EXPECT_EQ(p.GetTitle(), "Anpassen");
-    EXPECT_EQ(p.GetClientSize(), wxSize(452, 161));
+}
+
+TEST_F(PanelTest, ControlsNeitherOverlapNorLeaveTheFrame) {
+    GrafikControl& p = OpenPanel();
+    const wxSize client = p.GetClientSize();
+    EXPECT_GE(client.x, 452);
+    EXPECT_GE(client.y, 161);
+    const wxWindowList& children = p.GetChildren();
+    for (auto a = children.begin(); a != children.end(); ++a) {
+        const wxRect ra = (*a)->GetRect();
+        EXPECT_TRUE(wxRect(client).Contains(ra)) << (*a)->GetLabel();
+        for (auto b = std::next(a); b != children.end(); ++b)
+            EXPECT_FALSE(ra.Intersects((*b)->GetRect()))
+                << (*a)->GetLabel() << " / " << (*b)->GetLabel();
+    }
+    EXPECT_EQ(p.mProduktion->GetPosition(), wxPoint(8, 16)) << "the design's places stay";
+    EXPECT_EQ(p.mEndDate->GetPosition(), wxPoint(8, 64));
 }
 
 TEST_F(PanelTest, ModeBoxesActAsARadioGroup) {
