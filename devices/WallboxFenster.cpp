@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "NumberText.h"
 #include <algorithm>
+#include <utility>
 #include <wx/font.h>
 #include <wx/intl.h>
 
@@ -96,41 +97,78 @@ struct Row {
     int valueX, valueY;
 };
 
+using W = WallboxFenster;
+
+// Captions are translated when the labels are made.
 const Row rows[] = {
-    {wxTRANSLATE(L"Modell"), 72, 40, &WallboxFenster::StaticText2, &WallboxFenster::ID_STATICTEXT2, &WallboxFenster::m_Modell, &WallboxFenster::ID_STATICTEXT3, 136, 40},
-    {wxTRANSLATE(L"Seriennummer"), 16, 64, &WallboxFenster::StaticText3, &WallboxFenster::ID_STATICTEXT4, &WallboxFenster::m_Serial, &WallboxFenster::ID_STATICTEXT5, 136, 64},
-    {wxTRANSLATE(L"Firmware"), 56, 88, &WallboxFenster::StaticText4, &WallboxFenster::ID_STATICTEXT6, &WallboxFenster::m_Firmware, &WallboxFenster::ID_STATICTEXT7, 136, 88},
-    {wxTRANSLATE(L"UpTime"), 64, 112, &WallboxFenster::StaticText5, &WallboxFenster::ID_STATICTEXT8, &WallboxFenster::m_upTime, &WallboxFenster::ID_STATICTEXT9, 136, 112},
-    {wxTRANSLATE(L"Status"), 80, 136, &WallboxFenster::StaticText6, &WallboxFenster::ID_STATICTEXT10, &WallboxFenster::m_State, &WallboxFenster::ID_STATICTEXT11, 136, 136},
-    {wxTRANSLATE(L"Kabel"), 80, 160, &WallboxFenster::StaticText7, &WallboxFenster::ID_STATICTEXT12, &WallboxFenster::m_plug, &WallboxFenster::ID_STATICTEXT13, 136, 160},
-    {wxTRANSLATE(L"freigegeben mA"), 8, 232, &WallboxFenster::StaticText8, &WallboxFenster::ID_STATICTEXT14, &WallboxFenster::m_maxCurr, &WallboxFenster::ID_STATICTEXT15, 136, 232},
-    {wxTRANSLATE(L"max Hardware"), 16, 256, &WallboxFenster::StaticText9, &WallboxFenster::ID_STATICTEXT16, &WallboxFenster::m_maxCurrHw, &WallboxFenster::ID_STATICTEXT17, 136, 256},
-    {wxTRANSLATE(L"current User"), 32, 280, &WallboxFenster::StaticText10, &WallboxFenster::ID_STATICTEXT18, &WallboxFenster::m_currUser, &WallboxFenster::ID_STATICTEXT19, 136, 280},
-    {wxTRANSLATE(L"Max kW/h"), 40, 304, &WallboxFenster::StaticText11, &WallboxFenster::ID_STATICTEXT20, &WallboxFenster::m_setLimit, &WallboxFenster::ID_STATICTEXT21, 136, 304},
-    {wxTRANSLATE(L"Failsave Preset"), 192, 304, &WallboxFenster::StaticText12, &WallboxFenster::ID_STATICTEXT22, &WallboxFenster::m_currFS, &WallboxFenster::ID_STATICTEXT23, 312, 304},
-    {wxTRANSLATE(L"verzögerte Leistung"), 160, 328, &WallboxFenster::StaticText13, &WallboxFenster::ID_STATICTEXT24, &WallboxFenster::m_currTimer, &WallboxFenster::ID_STATICTEXT25, 304, 328},
-    {wxTRANSLATE(L"ComModul"), 392, 64, &WallboxFenster::StaticText14, &WallboxFenster::ID_STATICTEXT26, &WallboxFenster::m_ComModul, &WallboxFenster::ID_STATICTEXT27, 480, 64},
-    {wxTRANSLATE(L"Spannung1"), 392, 88, &WallboxFenster::StaticText15, &WallboxFenster::ID_STATICTEXT28, &WallboxFenster::m_Spannung1, &WallboxFenster::ID_STATICTEXT29, 480, 88},
-    {wxTRANSLATE(L"Spannung2"), 392, 112, &WallboxFenster::StaticText16, &WallboxFenster::ID_STATICTEXT30, &WallboxFenster::m_Spannung2, &WallboxFenster::ID_STATICTEXT31, 480, 112},
-    {wxTRANSLATE(L"Spannung3"), 392, 136, &WallboxFenster::StaticText17, &WallboxFenster::ID_STATICTEXT32, &WallboxFenster::m_Spannung3, &WallboxFenster::ID_STATICTEXT33, 480, 136},
-    {wxTRANSLATE(L"Strom1"), 416, 160, &WallboxFenster::StaticText18, &WallboxFenster::ID_STATICTEXT34, &WallboxFenster::m_Strom1, &WallboxFenster::ID_STATICTEXT35, 480, 160},
-    {wxTRANSLATE(L"Strom2"), 416, 184, &WallboxFenster::StaticText19, &WallboxFenster::ID_STATICTEXT36, &WallboxFenster::m_Strom2, &WallboxFenster::ID_STATICTEXT37, 480, 184},
-    {wxTRANSLATE(L"Strom3"), 416, 208, &WallboxFenster::StaticText20, &WallboxFenster::ID_STATICTEXT38, &WallboxFenster::m_Strom3, &WallboxFenster::ID_STATICTEXT39, 480, 208},
-    {wxTRANSLATE(L"Leistung aktuell"), 360, 232, &WallboxFenster::StaticText21, &WallboxFenster::ID_STATICTEXT40, &WallboxFenster::m_actLeistung, &WallboxFenster::ID_STATICTEXT41, 480, 232},
-    {wxTRANSLATE(L"Energie Session"), 352, 256, &WallboxFenster::StaticText22, &WallboxFenster::ID_STATICTEXT42, &WallboxFenster::m_EnergieSession, &WallboxFenster::ID_STATICTEXT43, 480, 256},
-    {wxTRANSLATE(L"Energie total"), 376, 280, &WallboxFenster::StaticText23, &WallboxFenster::ID_STATICTEXT44, &WallboxFenster::m_EnergieTotal, &WallboxFenster::ID_STATICTEXT45, 480, 280},
-    {wxTRANSLATE(L"Timeout"), 408, 304, &WallboxFenster::StaticText24, &WallboxFenster::ID_STATICTEXT46, &WallboxFenster::m_timoFS, &WallboxFenster::ID_STATICTEXT47, 480, 304},
-    {wxTRANSLATE(L"umschalten in"), 368, 328, &WallboxFenster::TimoutCounter, &WallboxFenster::ID_STATICTEXT48, &WallboxFenster::m_timoCT, &WallboxFenster::ID_STATICTEXT49, 480, 328},
-    {wxTRANSLATE(L"Session"), 608, 40, &WallboxFenster::StaticText25, &WallboxFenster::ID_STATICTEXT50, nullptr, nullptr, 0, 0},
-    {wxTRANSLATE(L"Estart"), 592, 64, &WallboxFenster::StaticText26, &WallboxFenster::ID_STATICTEXT51, &WallboxFenster::m_Estart, &WallboxFenster::ID_STATICTEXT52, 648, 64},
-    {wxTRANSLATE(L"Epress"), 584, 88, &WallboxFenster::StaticText27, &WallboxFenster::ID_STATICTEXT53, &WallboxFenster::m_Epress, &WallboxFenster::ID_STATICTEXT54, 648, 88},
-    {wxTRANSLATE(L"started [s]"), 568, 112, &WallboxFenster::StaticText28, &WallboxFenster::ID_STATICTEXT55, &WallboxFenster::m_started_s, &WallboxFenster::ID_STATICTEXT56, 648, 112},
-    {wxTRANSLATE(L"ended [s]"), 576, 136, &WallboxFenster::StaticText29, &WallboxFenster::ID_STATICTEXT57, &WallboxFenster::m_ended_s, &WallboxFenster::ID_STATICTEXT58, 648, 136},
-    {wxTRANSLATE(L"started"), 584, 160, &WallboxFenster::StaticText30, &WallboxFenster::ID_STATICTEXT59, &WallboxFenster::m_started, &WallboxFenster::ID_STATICTEXT60, 648, 160},
-    {wxTRANSLATE(L"ended"), 592, 184, &WallboxFenster::StaticText31, &WallboxFenster::ID_STATICTEXT61, &WallboxFenster::m_ended, &WallboxFenster::ID_STATICTEXT62, 648, 184},
-    {wxTRANSLATE(L"Grund"), 592, 208, &WallboxFenster::StaticText32, &WallboxFenster::ID_STATICTEXT63, &WallboxFenster::m_Grund, &WallboxFenster::ID_STATICTEXT64, 648, 208},
-    {wxTRANSLATE(L"RFID tag"), 576, 232, &WallboxFenster::StaticText33, &WallboxFenster::ID_STATICTEXT65, &WallboxFenster::m_RFDIDtag, &WallboxFenster::ID_STATICTEXT66, 648, 232},
-    {wxTRANSLATE(L"RFID class"), 560, 256, &WallboxFenster::StaticText34, &WallboxFenster::ID_STATICTEXT67, &WallboxFenster::m_RFIDclass, &WallboxFenster::ID_STATICTEXT68, 648, 256},
+    {L"Modell", 72, 40, &W::StaticText2, &W::ID_STATICTEXT2,
+     &W::m_Modell, &W::ID_STATICTEXT3, 136, 40},
+    {L"Seriennummer", 16, 64, &W::StaticText3, &W::ID_STATICTEXT4,
+     &W::m_Serial, &W::ID_STATICTEXT5, 136, 64},
+    {L"Firmware", 56, 88, &W::StaticText4, &W::ID_STATICTEXT6,
+     &W::m_Firmware, &W::ID_STATICTEXT7, 136, 88},
+    {L"UpTime", 64, 112, &W::StaticText5, &W::ID_STATICTEXT8,
+     &W::m_upTime, &W::ID_STATICTEXT9, 136, 112},
+    {L"Status", 80, 136, &W::StaticText6, &W::ID_STATICTEXT10,
+     &W::m_State, &W::ID_STATICTEXT11, 136, 136},
+    {L"Kabel", 80, 160, &W::StaticText7, &W::ID_STATICTEXT12,
+     &W::m_plug, &W::ID_STATICTEXT13, 136, 160},
+    {L"freigegeben mA", 8, 232, &W::StaticText8, &W::ID_STATICTEXT14,
+     &W::m_maxCurr, &W::ID_STATICTEXT15, 136, 232},
+    {L"max Hardware", 16, 256, &W::StaticText9, &W::ID_STATICTEXT16,
+     &W::m_maxCurrHw, &W::ID_STATICTEXT17, 136, 256},
+    {L"current User", 32, 280, &W::StaticText10, &W::ID_STATICTEXT18,
+     &W::m_currUser, &W::ID_STATICTEXT19, 136, 280},
+    {L"Max kW/h", 40, 304, &W::StaticText11, &W::ID_STATICTEXT20,
+     &W::m_setLimit, &W::ID_STATICTEXT21, 136, 304},
+    {L"Failsave Preset", 192, 304, &W::StaticText12, &W::ID_STATICTEXT22,
+     &W::m_currFS, &W::ID_STATICTEXT23, 312, 304},
+    {L"verzögerte Leistung", 160, 328, &W::StaticText13, &W::ID_STATICTEXT24,
+     &W::m_currTimer, &W::ID_STATICTEXT25, 304, 328},
+    {L"ComModul", 392, 64, &W::StaticText14, &W::ID_STATICTEXT26,
+     &W::m_ComModul, &W::ID_STATICTEXT27, 480, 64},
+    {L"Spannung1", 392, 88, &W::StaticText15, &W::ID_STATICTEXT28,
+     &W::m_Spannung1, &W::ID_STATICTEXT29, 480, 88},
+    {L"Spannung2", 392, 112, &W::StaticText16, &W::ID_STATICTEXT30,
+     &W::m_Spannung2, &W::ID_STATICTEXT31, 480, 112},
+    {L"Spannung3", 392, 136, &W::StaticText17, &W::ID_STATICTEXT32,
+     &W::m_Spannung3, &W::ID_STATICTEXT33, 480, 136},
+    {L"Strom1", 416, 160, &W::StaticText18, &W::ID_STATICTEXT34,
+     &W::m_Strom1, &W::ID_STATICTEXT35, 480, 160},
+    {L"Strom2", 416, 184, &W::StaticText19, &W::ID_STATICTEXT36,
+     &W::m_Strom2, &W::ID_STATICTEXT37, 480, 184},
+    {L"Strom3", 416, 208, &W::StaticText20, &W::ID_STATICTEXT38,
+     &W::m_Strom3, &W::ID_STATICTEXT39, 480, 208},
+    {L"Leistung aktuell", 360, 232, &W::StaticText21, &W::ID_STATICTEXT40,
+     &W::m_actLeistung, &W::ID_STATICTEXT41, 480, 232},
+    {L"Energie Session", 352, 256, &W::StaticText22, &W::ID_STATICTEXT42,
+     &W::m_EnergieSession, &W::ID_STATICTEXT43, 480, 256},
+    {L"Energie total", 376, 280, &W::StaticText23, &W::ID_STATICTEXT44,
+     &W::m_EnergieTotal, &W::ID_STATICTEXT45, 480, 280},
+    {L"Timeout", 408, 304, &W::StaticText24, &W::ID_STATICTEXT46,
+     &W::m_timoFS, &W::ID_STATICTEXT47, 480, 304},
+    {L"umschalten in", 368, 328, &W::TimoutCounter, &W::ID_STATICTEXT48,
+     &W::m_timoCT, &W::ID_STATICTEXT49, 480, 328},
+    {L"Session", 608, 40, &W::StaticText25, &W::ID_STATICTEXT50,
+     nullptr, nullptr, 0, 0},
+    {L"Estart", 592, 64, &W::StaticText26, &W::ID_STATICTEXT51,
+     &W::m_Estart, &W::ID_STATICTEXT52, 648, 64},
+    {L"Epress", 584, 88, &W::StaticText27, &W::ID_STATICTEXT53,
+     &W::m_Epress, &W::ID_STATICTEXT54, 648, 88},
+    {L"started [s]", 568, 112, &W::StaticText28, &W::ID_STATICTEXT55,
+     &W::m_started_s, &W::ID_STATICTEXT56, 648, 112},
+    {L"ended [s]", 576, 136, &W::StaticText29, &W::ID_STATICTEXT57,
+     &W::m_ended_s, &W::ID_STATICTEXT58, 648, 136},
+    {L"started", 584, 160, &W::StaticText30, &W::ID_STATICTEXT59,
+     &W::m_started, &W::ID_STATICTEXT60, 648, 160},
+    {L"ended", 592, 184, &W::StaticText31, &W::ID_STATICTEXT61,
+     &W::m_ended, &W::ID_STATICTEXT62, 648, 184},
+    {L"Grund", 592, 208, &W::StaticText32, &W::ID_STATICTEXT63,
+     &W::m_Grund, &W::ID_STATICTEXT64, 648, 208},
+    {L"RFID tag", 576, 232, &W::StaticText33, &W::ID_STATICTEXT65,
+     &W::m_RFDIDtag, &W::ID_STATICTEXT66, 648, 232},
+    {L"RFID class", 560, 256, &W::StaticText34, &W::ID_STATICTEXT67,
+     &W::m_RFIDclass, &W::ID_STATICTEXT68, 648, 256},
 };
 
 // Sets a value only when it changed, so an unchanged window does not flicker every second.
@@ -196,18 +234,20 @@ void WallboxFenster::OnInit() {
     ShowValue(m_RFDIDtag, w.RFID_Tag);
     ShowValue(m_RFIDclass, w.RFID_Class);
 
+    // Numbers show truncated towards zero.
     const std::pair<wxStaticText*, double> numbers[] = {
-        {m_maxCurr, w.Maxcurrent},   {m_maxCurrHw, w.MaxcurrentHW},
-        {m_currUser, w.MaxcurrentUser}, {m_currFS, w.currFS},
-        {m_timoFS, w.timoFS},        {m_currTimer, w.currTimer},
-        {m_timoCT, w.timoCT},        {m_setLimit, w.SetenergyLimit},
-        {m_Spannung1, w.Spannung1},  {m_Spannung2, w.Spannung2},
-        {m_Spannung3, w.Spannung3},  {m_Strom1, w.Strom1},
-        {m_Strom2, w.Strom2},        {m_Strom3, w.Strom3},
-        {m_actLeistung, w.actLeistung}, {m_EnergieSession, w.EnergieSession},
-        {m_EnergieTotal, w.Energietotal}, {m_started_s, w.started_s},
-        {m_ended_s, w.ended_s},      {m_started, w.started},
-        {m_ended, w.ended},          {m_Grund, w.grund}};
+        {m_maxCurr, w.Maxcurrent},         {m_maxCurrHw, w.MaxcurrentHW},
+        {m_currUser, w.MaxcurrentUser},    {m_currFS, w.currFS},
+        {m_timoFS, w.timoFS},              {m_currTimer, w.currTimer},
+        {m_timoCT, w.timoCT},              {m_setLimit, w.SetenergyLimit},
+        {m_Spannung1, w.Spannung1},        {m_Spannung2, w.Spannung2},
+        {m_Spannung3, w.Spannung3},        {m_Strom1, w.Strom1},
+        {m_Strom2, w.Strom2},              {m_Strom3, w.Strom3},
+        {m_actLeistung, w.actLeistung},    {m_EnergieSession, w.EnergieSession},
+        {m_EnergieTotal, w.Energietotal},  {m_started_s, w.started_s},
+        {m_ended_s, w.ended_s},            {m_started, w.started},
+        {m_ended, w.ended},                {m_Grund, w.grund},
+    };
     for (const auto& number : numbers) ShowValue(number.first, IntText(number.second));
 
     ShowValue(m_upTime, UpTimeText(w.UpTime));
@@ -223,7 +263,8 @@ void WallboxFenster::OnInit() {
 // not jump when values change back.
 void WallboxFenster::WidenForLongValues() {
     int right = 0;
-    for (const wxWindow* child : GetChildren()) right = std::max(right, child->GetRect().GetRight());
+    for (const wxWindow* child : GetChildren())
+        right = std::max(right, child->GetRect().GetRight());
     const wxSize client = GetClientSize();
     const int needed = right + 1 + 8;  // a small margin at the edge
     if (needed > client.x) SetClientSize(wxSize(needed, client.y));
