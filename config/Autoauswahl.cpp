@@ -6,6 +6,7 @@
 #include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 
 const long Autoauswahl::ID_STATICBITMAP1 = wxNewId();
 const long Autoauswahl::ID_STATICTEXT1 = wxNewId();
@@ -92,8 +93,10 @@ void DropSlashes(wxTextCtrl* text) {
     text->SetInsertionPoint(std::max(0L, cursor - before));
 }
 
-// Any picture format the toolkit recognises, scaled to the dialog; none leaves it empty.
+// Any picture format the toolkit recognises, scaled to the dialog; a missing or broken file
+// leaves it empty without the toolkit's error box.
 wxBitmap Background() {
+    wxLogNull quiet;
     wxImage picture;
     if (!wxFileExists(kBackgroundFile) || !picture.LoadFile(kBackgroundFile, wxBITMAP_TYPE_ANY))
         return wxBitmap();
@@ -132,7 +135,7 @@ void Autoauswahl::CreateControls() {
     // Created first so that it stays behind every other control.
     StaticBitmap1 = new wxStaticBitmap(this, ID_STATICBITMAP1, Background(), wxPoint(0, 0),
                                        wxSize(800, 480), 0, _T("ID_STATICBITMAP1"));
-    StaticText1 = Label(this, ID_STATICTEXT1, _("aktuell gewählt:"), 16, 56);
+    StaticText1 = Label(this, ID_STATICTEXT1, _(L"aktuell gewählt:"), 16, 56);
     m_actFahrzeug = Label(this, ID_actFahrzeug, _("e-Golf 2017"), 128, 56, wxSize(216, 21));
     m_selAuto = new wxChoice(this, ID_selCar, wxPoint(32, 80), wxSize(168, 32), 0, nullptr, 0,
                              wxDefaultValidator, _T("ID_selCar"));
@@ -147,18 +150,18 @@ void Autoauswahl::CreateControls() {
     StaticText6 = Label(this, ID_STATICTEXT6, _("Reichweite:"), 264, 224);
     m_Reichweite = Field(this, ID_Reichweite, _("Text"), 352, 216, wxSize(128, 33));
     StaticText9 = Label(this, ID_STATICTEXT9, _("km"), 488, 224);
-    StaticText10 = Label(this, ID_STATICTEXT10, _("Akkukapazität"), 240, 264);
+    StaticText10 = Label(this, ID_STATICTEXT10, _(L"Akkukapazität"), 240, 264);
     m_kapazitaet = Field(this, ID_TEXTCTRL1, _("40"), 352, 256, wxDefaultSize);
     StaticText7 = Label(this, ID_STATICTEXT7, _("max. Ladedauer 0% -> 100%:"), 136, 304);
     m_maxLadedauer = Field(this, ID_maxLadedauer, _("Text"), 352, 296, wxSize(80, 33));
     StaticText8 = Label(this, ID_STATICTEXT8, _("Stunden"), 440, 304);
     m_Hinweis = Label(this, ID_Hinweis, wxEmptyString, 448, 24);
-    m_delete = new wxButton(this, ID_Delete, _("LÖSCHEN"), wxPoint(184, 352), wxSize(104, 33));
+    m_delete = new wxButton(this, ID_Delete, _(L"LÖSCHEN"), wxPoint(184, 352), wxSize(104, 33));
     m_neuAnlegen =
         new wxButton(this, ID_neu, _("neu anlegen"), wxPoint(336, 352), wxSize(110, 33));
     m_speichern =
         new wxButton(this, ID_BUTTON1, _("speichern"), wxPoint(488, 352), wxSize(103, 33));
-    ZurueckButton = new wxButton(this, wxID_CANCEL, _("Zurück"), wxPoint(264, 392));
+    ZurueckButton = new wxButton(this, wxID_CANCEL, _(L"Zurück"), wxPoint(264, 392));
     OkButton = new wxButton(this, wxID_OK, _("Ok"), wxPoint(424, 392));
 }
 
