@@ -144,7 +144,9 @@ void Autoauswahl::CreateControls() {
     StaticText3 = Label(this, ID_STATICTEXT3, _("Modell:"), 296, 104);
     m_Modell = Field(this, ID_Modell, _("Text"), 352, 96, wxSize(232, 33));
     StaticText4 = Label(this, ID_STATICTEXT4, _("Anz. Phasen beim Laden:"), 168, 144);
-    m_Phasen = Field(this, ID_Phasen, _("1"), 352, 136, wxSize(24, 33));
+    // 40 rather than 24 pixels wide: the toolkit's padding leaves a 24-pixel field no room to
+    // show its digit; nothing sits to the right of it.
+    m_Phasen = Field(this, ID_Phasen, _("1"), 352, 136, wxSize(40, 33), wxTE_CENTRE);
     StaticText5 = Label(this, ID_STATICTEXT5, _("RFID:"), 304, 184);
     m_RFID = Field(this, ID_RFID, _("Text"), 352, 176, wxSize(240, 33));
     StaticText6 = Label(this, ID_STATICTEXT6, _("Reichweite:"), 264, 224);
