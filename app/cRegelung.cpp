@@ -120,6 +120,9 @@ void cRegelung::SessionStart(int32_t now) {
     if (Session.oldtime == 0) Session.oldtime = Session.newtime;
     Session.Ladungcount = 0;
     Session.Bezugcount = 0;
+    // Nothing charged yet is nothing from the grid; without this a session that never draws
+    // power would end with the previous session's balance in its summary.
+    Session.Oekobilaz = 100;
 }
 
 // Chooses the mode from the timer's target: surplus only until the time the vehicle needs to

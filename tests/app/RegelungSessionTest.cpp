@@ -126,6 +126,23 @@ TEST_F(RegelungSessionTest, ReconnectingAfterAnEndedSessionStartsAFreshOne) {
     EXPECT_EQ(Messages("Session.log"), Commands{"Session gestartet"});
 }
 
+// A session that never draws power reports nothing from the grid, whatever the last one did.
+TEST_F(RegelungSessionTest, ASessionWithoutChargeDoesNotInheritTheLastBalance) {
+    RunningSession();
+    Session.status = 5;
+    Session.Endzeit = now - 100;
+    Session.Oekobilaz = 75;
+    WallboxV.EnergieSession = 0;
+    Netz.Leistung = 300;
+    Cycle();
+    RunFor(60);
+    Disconnect();
+    now += 2;
+    Cycle();
+    EXPECT_EQ(Messages("Session.log").back(),
+              "Session beendet Dauer: 1M:02 Energie: 0 Wh Netzbezug: 0 Wh \xC3\x96kobilanz: 100 %");
+}
+
 // Direct mode charges whatever the grid does; the grid share is the smaller of grid and car.
 TEST_F(RegelungSessionTest, EcoBalanceOfASessionAndItsSummary) {
     const struct {
@@ -302,8 +319,8 @@ TEST_F(RegelungSessionTest, ChargeTimerWithoutVehicleWarnsOnceAndSwitchesOff) {
     bool timerOnWhileShown = true;
     int32_t result = 99;
     wxTEST_DIALOG(result = Cycle(), ExpectTimerWarning(text, timerOnWhileShown));
-    EXPECT_EQ(text, wxString::FromUTF8(
-                        "Keine maximale Ladedauer eingetragen!\nOder kein Fahrzeug gew\xC3\xA4hlt!"));
+    EXPECT_EQ(text.ToStdString(wxConvUTF8),
+              "Keine maximale Ladedauer eingetragen!\nOder kein Fahrzeug gew\xC3\xA4hlt!");
     EXPECT_FALSE(timerOnWhileShown);
     EXPECT_FALSE(Session.TimerStarted);
     EXPECT_EQ(result, 0);
