@@ -16,6 +16,12 @@
 #include <wx/init.h>
 
 namespace {
+// A plain GUI application object, so that windows can be created.
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
 // The logs live in one scratch directory for the whole run, one file per length.
 std::string scratch;
 
@@ -122,12 +128,15 @@ BENCHMARK(Redraw)
     ->Unit(benchmark::kMillisecond);
 }  // namespace
 
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "cannot start the toolkit (run under xvfb-run -a)\n");
         return 1;
     }
+    wxTheApp->CallOnInit();
     char pattern[] = "/tmp/orvento-bench-XXXXXX";
     if (!mkdtemp(pattern) || chdir(pattern) != 0) return 1;
     scratch = pattern;
@@ -137,6 +146,7 @@ int main(int argc, char** argv) {
     for (int days : {1, 31, 365}) ::unlink(LogPath(days).c_str());
     ::unlink("Energy.log");
     ::rmdir(scratch.c_str());
+    wxTheApp->OnExit();
     wxEntryCleanup();
     return 0;
 }

@@ -2,7 +2,10 @@
 #include "EnergyLog.h"
 #include "TextFiles.h"
 #include <climits>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <ctime>
 #include <wx/datetime.h>
 #include <wx/strconv.h>
@@ -80,7 +83,8 @@ int DaysInMonth(int month, int year) {
 
 // True when the offset from UTC is the same two hours before and after: no clock change near.
 bool SteadyOffset(int64_t ticks) {
-    const time_t before = static_cast<time_t>(ticks - 7200), after = static_cast<time_t>(ticks + 7200);
+    const time_t before = static_cast<time_t>(ticks - 7200);
+    const time_t after = static_cast<time_t>(ticks + 7200);
     struct tm a {}, b {};
     return localtime_r(&before, &a) && localtime_r(&after, &b) && a.tm_gmtoff == b.tm_gmtoff;
 }
@@ -138,7 +142,20 @@ bool EnergyLineReader::StampTicks(const char* p, int32_t& ticks) {
     if (year < 1971 || year > 2037 || month < 1 || month > 12 || day < 1 ||
         day > DaysInMonth(month, year) || hour > 23 || minute > 59 || second > 59)
         return false;
-    const int64_t key = ((int64_t(year) * 13 + month) * 32 + day) * 24 + hour;
+    const int64_t today = (int64_t(year) * 13 + month) * 32 + day;
+    if (today != dayKey) {
+        dayKey = today;
+        int32_t after = 0;
+        daySteady = LocalTicks(day, month, year, 0, 0, dayBase) &&
+                    LocalTicks(day, month, year, 23, 59, after) &&
+                    after - dayBase == (23 * 60 + 59) * 60 && SteadyOffset(dayBase) &&
+                    SteadyOffset(after);
+    }
+    if (daySteady) {
+        ticks = static_cast<int32_t>(dayBase + hour * 3600 + minute * 60);
+        return true;
+    }
+    const int64_t key = today * 24 + hour;
     if (key != hourKey) {
         // Local time runs evenly through an hour except near a clock change, where an hour may
         // be missing or come twice; such stamps are left to the toolkit's parser.
@@ -153,8 +170,46 @@ bool EnergyLineReader::StampTicks(const char* p, int32_t& ticks) {
     return true;
 }
 
+namespace {
+// The labels as the writer puts them, each with its blanks; the last one is followed by the
+// released power, which is not read.
+const char* const kWrittenLabels[] = {" Netz: ", " Batterie: ", " Haus: ", " Wallbox_P: ",
+                                      " Wallbox_Rel:"};
+
+// A written value: an optional sign and at least one digit. p moves past it.
+bool WrittenValue(const char*& p, const char* end, int32_t& value) {
+    const char* start = p;
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    const char* digits = p;
+    while (p != end && *p >= '0' && *p <= '9') ++p;
+    if (p == digits) return false;
+    value = LeadingInt(start, p);
+    return true;
+}
+}  // namespace
+
+// In this layout every label directly follows a value made of a sign and digits, so it is the
+// first occurrence the general reading would find, and both give the same sample.
+bool EnergyLineReader::ReadWritten(const char* begin, const char* end, EnergySample& out) {
+    if (end - begin < 27 || std::memcmp(begin + 19, " Solar: ", 8) != 0) return false;
+    EnergySample s;
+    if (!StampTicks(begin, s.time)) return false;
+    const char* p = begin + 27;
+    int32_t* const targets[] = {&s.solar, &s.netz, &s.speicher, &s.haus, &s.wallbox};
+    for (size_t k = 0; k < 5; ++k) {
+        const size_t length = std::strlen(kWrittenLabels[k]);
+        if (!WrittenValue(p, end, *targets[k]) || static_cast<size_t>(end - p) < length ||
+            std::memcmp(p, kWrittenLabels[k], length) != 0)
+            return false;
+        p += length;
+    }
+    out = s;
+    return true;
+}
+
 EnergyLineReader::Result EnergyLineReader::Read(const char* begin, const char* end,
                                                 EnergySample& out) {
+    if (ReadWritten(begin, end, out)) return Taken;
     unsigned char high = 0;
     for (const char* p = begin; p != end; ++p) high |= static_cast<unsigned char>(*p);
     if (high & 0x80) return NeedsText;
@@ -169,22 +224,11 @@ EnergyLineReader::Result EnergyLineReader::Read(const char* begin, const char* e
     return Taken;
 }
 
-size_t CountLines(const std::string& bytes) {
-    size_t count = 1;
-    for (const char* p = bytes.data(), *end = p + bytes.size();;) {
-        const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
-        if (!nl) break;
-        ++count;
-        p = static_cast<const char*>(nl) + 1;
-    }
-    return count;
-}
-
 namespace {
 // Splits the bytes into lines exactly as the text files are split (LF, CR LF, CR; a last line
 // without terminator counts when it is not empty) and passes each to emit.
 template <class Emit>
-void SplitLines(const char* p, const char* end, Emit emit) {
+void SplitLines(const char* p, const char* end, Emit& emit) {
     while (p < end) {
         const void* found = std::memchr(p, '\n', static_cast<size_t>(end - p));
         const char* nl = found ? static_cast<const char*>(found) : end;
@@ -204,23 +248,95 @@ void SplitLines(const char* p, const char* end, Emit emit) {
         p = nl + 1;
     }
 }
-}  // namespace
 
-void ReadEnergyLog(const std::string& bytes,
-                   const std::function<void(const EnergySample&)>& sink) {
-    size_t offset = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    const char* begin = bytes.data() + offset;
-    const char* end = bytes.data() + bytes.size();
-    EnergyLineReader reader;
-    int utf8 = -1;  // decided on the first line that needs decoding
-    SplitLines(begin, end, [&](const char* b, const char* e) {
+// Reads each line: the fast way when it can, else decoded as text. Whether the file is UTF-8
+// (else Latin-1) matters only for lines with non-ASCII bytes, so it is decided on the first.
+class LineSink {
+public:
+    LineSink(const std::function<void(const EnergySample&)>& sink, std::function<bool()> isUtf8)
+        : sink(sink), isUtf8(std::move(isUtf8)) {}
+    void operator()(const char* b, const char* e) {
         EnergySample s;
         const EnergyLineReader::Result r = reader.Read(b, e, s);
         if (r == EnergyLineReader::Taken) sink(s);
         if (r != EnergyLineReader::NeedsText) return;
-        if (utf8 < 0) utf8 = IsValidUtf8(bytes.substr(offset)) ? 1 : 0;
         const size_t n = static_cast<size_t>(e - b);
-        const wxString line = utf8 ? wxString::FromUTF8(b, n) : wxString(b, wxConvISO8859_1, n);
+        bool ascii = true;
+        for (const char* p = b; p != e && ascii; ++p)
+            ascii = static_cast<unsigned char>(*p) < 0x80;
+        if (!ascii && utf8 < 0) utf8 = isUtf8() ? 1 : 0;
+        const wxString line = !ascii && utf8 ? wxString::FromUTF8(b, n)
+                                             : wxString(b, wxConvISO8859_1, n);
         if (ParseEnergyLine(line, s)) sink(s);
+    }
+
+private:
+    const std::function<void(const EnergySample&)>& sink;
+    std::function<bool()> isUtf8;
+    EnergyLineReader reader;
+    int utf8 = -1;
+};
+
+size_t BomLength(const char* data, size_t size) {
+    return size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+}
+}  // namespace
+
+void ReadEnergyLog(const std::string& bytes,
+                   const std::function<void(const EnergySample&)>& sink) {
+    const size_t bom = BomLength(bytes.data(), bytes.size());
+    LineSink lines(sink, [&] { return IsValidUtf8(bytes.substr(bom)); });
+    SplitLines(bytes.data() + bom, bytes.data() + bytes.size(), lines);
+}
+
+bool ReadEnergyLogFile(const wxString& path,
+                       const std::function<void(const EnergySample&)>& sink) {
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    LineSink lines(sink, [&] {
+        std::string all;
+        ReadWholeFile(path, all);
+        return IsValidUtf8(all.substr(BomLength(all.data(), all.size())));
     });
+    // Pieces of 1 MiB: whole lines go on at once, the unfinished last one waits for the next
+    // piece, so even a year of records never sits in memory as text.
+    const size_t piece = 1 << 20;
+    std::string buffer;
+    size_t kept = 0;  // bytes of an unfinished line at the buffer's start
+    bool first = true, ok = true;
+    for (;;) {
+        buffer.resize(kept + piece);
+        const ssize_t n = ::read(fd, &buffer[kept], piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        size_t size = kept + static_cast<size_t>(n);
+        buffer.resize(size);
+        if (first) {
+            if (size < 3) {
+                kept = size;
+                continue;
+            }
+            const size_t bom = BomLength(buffer.data(), size);
+            buffer.erase(0, bom);
+            size -= bom;
+            first = false;
+        }
+        const void* last = memrchr(buffer.data(), '\n', size);
+        if (!last) {
+            kept = size;
+            continue;
+        }
+        const char* done = static_cast<const char*>(last) + 1;
+        SplitLines(buffer.data(), done, lines);
+        kept = static_cast<size_t>(buffer.data() + size - done);
+        buffer.erase(0, size - kept);
+    }
+    ::close(fd);
+    buffer.resize(kept);
+    const size_t bom = first ? BomLength(buffer.data(), kept) : 0;
+    SplitLines(buffer.data() + bom, buffer.data() + kept, lines);
+    return ok;
 }

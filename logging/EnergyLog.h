@@ -37,14 +37,21 @@ public:
 
 private:
     bool StampTicks(const char* stamp, int32_t& ticks);
+    // The exact layout the program writes; false for anything else.
+    bool ReadWritten(const char* begin, const char* end, EnergySample& out);
+    int64_t dayKey = -1;      // y, m, d of the cached day
+    int32_t dayBase = 0;      // epoch seconds of its local midnight
+    bool daySteady = false;   // no clock change that day: h:m lies at dayBase + 3600 h + 60 m
     int64_t hourKey = -1;     // y, m, d, h of the cached hour
     int32_t hourBase = 0;     // epoch seconds of minute 0 of that hour
     bool hourSteady = false;  // no clock change near: minute m lies at hourBase + 60 m
 };
 
-// Upper bound of the number of lines in a file's bytes, for reserving storage.
-size_t CountLines(const std::string& bytes);
-
 // Passes every record of a whole "Energy.log" (byte-order mark, LF, CR LF or CR) to the sink in
 // file order. Bytes that are not UTF-8 are read as Latin-1, as the other text files are.
 void ReadEnergyLog(const std::string& bytes, const std::function<void(const EnergySample&)>& sink);
+
+// The same for a file, read in pieces; false when it cannot be opened or read to its end (the
+// records read until then have been passed on).
+bool ReadEnergyLogFile(const wxString& path,
+                       const std::function<void(const EnergySample&)>& sink);

@@ -4,10 +4,12 @@
 #include "Globals.h"
 #include "GrafikControl.h"
 #include "NumberText.h"
-#include "TextFiles.h"
 #include <ctime>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/graphics.h>
 #include <wx/intl.h>
 
 namespace {
@@ -132,13 +134,17 @@ void Grafik::OnInit() {
     miny = 100000;
     maxy = -100000;
     Origin = wxPoint(0, 0);
-    std::string bytes;
-    if (ReadWholeFile("Energy.log", bytes)) {
-        const size_t expected = arrTimestamp.size() + CountLines(bytes) + kLiveReserve;
+    const wxString log = "Energy.log";
+    if (wxFileExists(log)) {
+        // A record takes at least 85 bytes; reserving by the file's size keeps the columns
+        // from doubling while they fill.
+        const size_t expected = arrTimestamp.size() +
+                                static_cast<size_t>(wxFileName::GetSize(log).GetValue() / 85) +
+                                kLiveReserve;
         for (auto* column : {&arrTimestamp, &arrHaus, &arrNetz, &arrSolar, &arrWallbox,
                              &arrSpeicher})
             column->reserve(expected);
-        ReadEnergyLog(bytes, [this](const EnergySample& s) { AppendSample(s); });
+        ReadEnergyLogFile(log, [this](const EnergySample& s) { AppendSample(s); });
     }
     Sichtbar = false;
     Endzeit = FromTicks(Clock::Now());
@@ -200,6 +206,9 @@ void Grafik::PreparePicture() {
 void Grafik::Line() {
     PreparePicture();
     wxMemoryDC dc(picture);
+    // Areas of one colour meet edge to edge; without smoothing they meet without seams, and
+    // the redraw stays fast with a long history.
+    if (wxGraphicsContext* gc = dc.GetGraphicsContext()) gc->SetAntialiasMode(wxANTIALIAS_NONE);
     dc.SetFont(GetFont());
     if (!Autoscale) {
         maxy = maxylimit;

@@ -148,6 +148,35 @@ TEST(EnergyLineTest, WholeLogSplitsLinesLikeTheOtherTextFiles) {
     EXPECT_EQ(fast[2].solar, 4210);
 }
 
+// The file is read in pieces of 1 MiB; lines cut by a piece's end, a CR LF split between two
+// pieces and a last line without terminator must come out as from the whole file.
+class EnergyFileTest : public ScratchDirTest {};
+
+TEST_F(EnergyFileTest, FileReadInPiecesGivesTheSameRecordsAsTheWholeFile) {
+    const std::string good(kGoodLine);
+    std::string bytes = "\xEF\xBB\xBF";
+    struct tm day {};
+    day.tm_mon = 5;
+    day.tm_year = 126;
+    for (int k = 0; bytes.size() < (1u << 20) - 300; ++k) {
+        day.tm_mday = 1 + k / 1440;
+        bytes += SunnyRecordLine(day, k % 1440);
+    }
+    bytes += "06-06-2026 10:00:00 Solar: 7 Netz: 8 Batterie: 9 Haus: 10 Wallbox_P: 11 x";
+    bytes.append((1u << 20) - 1 - bytes.size(), ' ');  // its CR is the piece's last byte
+    bytes += "\r\n" + good + "\r" + good + "\n\xE4\n";
+    while (bytes.size() < (5u << 20) / 2) bytes += good + (bytes.size() % 3 ? "\n" : "\r\n");
+    bytes += good;
+    ASSERT_EQ(bytes[(1u << 20) - 1], '\r');
+    WriteFileBytes("Energy.log", bytes);
+    std::vector<EnergySample> pieces, whole;
+    ASSERT_TRUE(ReadEnergyLogFile("Energy.log", [&](const EnergySample& s) { pieces.push_back(s); }));
+    ReadEnergyLog(bytes, [&](const EnergySample& s) { whole.push_back(s); });
+    ASSERT_GT(whole.size(), 20000u);
+    EXPECT_EQ(pieces, whole);
+    EXPECT_FALSE(ReadEnergyLogFile("Missing.log", [](const EnergySample&) {}));
+}
+
 TEST(EnergyLineTest, LeadingIntTakesSignAndDigitsOnly) {
     struct Case {
         const char* text;
