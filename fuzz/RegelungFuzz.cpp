@@ -110,8 +110,13 @@ void Readings(Input& in) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The control writes its logs to the working directory: keep them out of the tree.
-    char pattern[] = "/tmp/orvento-fuzz-XXXXXX";
+    static char pattern[] = "/tmp/orvento-fuzz-XXXXXX";
     if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
+    std::atexit([] {
+        std::remove("Event.log");
+        std::remove("Session.log");
+        if (chdir("/tmp") == 0) rmdir(pattern);
+    });
     Clock::SetForTesting([] { return now; });
     NET::commandHook = Recorder;
     return 0;
