@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,14 +25,21 @@ bool ReadWholeFile(const wxString& path, std::string& bytes) {
     bytes.clear();
     const int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    char buffer[1 << 16];
+    // Read straight into the string, sized from the file; a log grows by a line a minute, so
+    // this is the whole cost of reading it.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(size_t(info.st_size) + 4096);
     bool ok = true;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (bytes.capacity() - bytes.size() < 4096) bytes.reserve(bytes.capacity() * 2 + 65536);
+        const size_t room = bytes.capacity() - bytes.size();
+        const size_t old = bytes.size();
+        bytes.resize(old + room);
+        const ssize_t n = ::read(fd, &bytes[old], room);
+        bytes.resize(old + (n > 0 ? size_t(n) : 0));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
     return ok;
