@@ -9,9 +9,11 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <malloc.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -40,16 +42,31 @@ void UseLog(int days) {
     if (::symlink(LogPath(days).c_str(), "Energy.log") != 0) std::abort();
 }
 
+// The whole file into memory, as the program's text files are read.
 void PlainRead(benchmark::State& state) {
     UseLog(static_cast<int>(state.range(0)));
-    std::string bytes;
+    size_t size = 0;
     for (auto _ : state) {
+        std::string bytes;
         ReadWholeFile("Energy.log", bytes);
+        size = bytes.size();
         benchmark::DoNotOptimize(bytes.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 BENCHMARK(PlainRead)->Arg(1)->Arg(31)->Arg(365)->Unit(benchmark::kMillisecond);
+
+// The least a reader must do: the bytes in pieces of 1 MiB into one buffer, nothing kept.
+void PieceRead(benchmark::State& state) {
+    UseLog(static_cast<int>(state.range(0)));
+    std::vector<char> piece(1 << 20);
+    for (auto _ : state) {
+        const int fd = ::open("Energy.log", O_RDONLY);
+        while (::read(fd, piece.data(), piece.size()) > 0) benchmark::DoNotOptimize(piece.data());
+        ::close(fd);
+    }
+}
+BENCHMARK(PieceRead)->Arg(1)->Arg(31)->Arg(365)->Unit(benchmark::kMillisecond);
 
 void Load(benchmark::State& state) {
     UseLog(static_cast<int>(state.range(0)));

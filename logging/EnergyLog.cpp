@@ -1,9 +1,11 @@
 // Reading the energy log back: one record per line, found by its labels.
 #include "EnergyLog.h"
 #include "TextFiles.h"
+#include <algorithm>
 #include <climits>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 #include <ctime>
@@ -171,19 +173,30 @@ bool EnergyLineReader::StampTicks(const char* p, int32_t& ticks) {
 }
 
 namespace {
-// The labels as the writer puts them, each with its blanks; the last one is followed by the
-// released power, which is not read.
-const char* const kWrittenLabels[] = {" Netz: ", " Batterie: ", " Haus: ", " Wallbox_P: ",
-                                      " Wallbox_Rel:"};
+// One label as the writer puts it, with its blanks; p moves past it.
+template <size_t N>
+bool WrittenLabel(const char*& p, const char* end, const char (&text)[N]) {
+    if (static_cast<size_t>(end - p) < N - 1 || std::memcmp(p, text, N - 1) != 0) return false;
+    p += N - 1;
+    return true;
+}
 
-// A written value: an optional sign and at least one digit. p moves past it.
+// A written value: an optional sign and at least one digit, read as LeadingInt reads it. p
+// moves past it.
 bool WrittenValue(const char*& p, const char* end, int32_t& value) {
-    const char* start = p;
-    if (p != end && (*p == '-' || *p == '+')) ++p;
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
     const char* digits = p;
-    while (p != end && *p >= '0' && *p <= '9') ++p;
-    if (p == digits) return false;
-    value = LeadingInt(start, p);
+    while (p != end && static_cast<unsigned>(*p - '0') <= 9) ++p;
+    const size_t count = static_cast<size_t>(p - digits);
+    if (count == 0) return false;
+    if (count > 9) {  // may leave the int32 range: saturate as LeadingInt does
+        value = LeadingInt(digits - (negative ? 1 : 0), p);
+        return true;
+    }
+    int32_t v = 0;
+    for (const char* d = digits; d != p; ++d) v = v * 10 + (*d - '0');
+    value = negative ? -v : v;
     return true;
 }
 }  // namespace
@@ -195,14 +208,13 @@ bool EnergyLineReader::ReadWritten(const char* begin, const char* end, EnergySam
     EnergySample s;
     if (!StampTicks(begin, s.time)) return false;
     const char* p = begin + 27;
-    int32_t* const targets[] = {&s.solar, &s.netz, &s.speicher, &s.haus, &s.wallbox};
-    for (size_t k = 0; k < 5; ++k) {
-        const size_t length = std::strlen(kWrittenLabels[k]);
-        if (!WrittenValue(p, end, *targets[k]) || static_cast<size_t>(end - p) < length ||
-            std::memcmp(p, kWrittenLabels[k], length) != 0)
-            return false;
-        p += length;
-    }
+    // The released power after the last label is not read.
+    if (!WrittenValue(p, end, s.solar) || !WrittenLabel(p, end, " Netz: ") ||
+        !WrittenValue(p, end, s.netz) || !WrittenLabel(p, end, " Batterie: ") ||
+        !WrittenValue(p, end, s.speicher) || !WrittenLabel(p, end, " Haus: ") ||
+        !WrittenValue(p, end, s.haus) || !WrittenLabel(p, end, " Wallbox_P: ") ||
+        !WrittenValue(p, end, s.wallbox) || !WrittenLabel(p, end, " Wallbox_Rel:"))
+        return false;
     out = s;
     return true;
 }
@@ -229,6 +241,16 @@ namespace {
 // without terminator counts when it is not empty) and passes each to emit.
 template <class Emit>
 void SplitLines(const char* p, const char* end, Emit& emit) {
+    if (!std::memchr(p, '\r', static_cast<size_t>(end - p))) {
+        // Plain line feeds, the way the program writes: no need to look for CR in each line.
+        while (p < end) {
+            const void* found = std::memchr(p, '\n', static_cast<size_t>(end - p));
+            const char* nl = found ? static_cast<const char*>(found) : end;
+            emit(p, nl);
+            p = nl + (nl < end ? 1 : 0);
+        }
+        return;
+    }
     while (p < end) {
         const void* found = std::memchr(p, '\n', static_cast<size_t>(end - p));
         const char* nl = found ? static_cast<const char*>(found) : end;
@@ -301,42 +323,47 @@ bool ReadEnergyLogFile(const wxString& path,
     // Pieces of 1 MiB: whole lines go on at once, the unfinished last one waits for the next
     // piece, so even a year of records never sits in memory as text.
     const size_t piece = 1 << 20;
-    std::string buffer;
+    size_t capacity = 2 * piece;
+    std::unique_ptr<char[]> buffer(new char[capacity]);
     size_t kept = 0;  // bytes of an unfinished line at the buffer's start
     bool first = true, ok = true;
     for (;;) {
-        buffer.resize(kept + piece);
-        const ssize_t n = ::read(fd, &buffer[kept], piece);
+        if (capacity - kept < piece) {  // a line longer than a piece
+            capacity = 2 * (kept + piece);
+            std::unique_ptr<char[]> larger(new char[capacity]);
+            std::memcpy(larger.get(), buffer.get(), kept);
+            buffer.swap(larger);
+        }
+        char* data = buffer.get();
+        const ssize_t n = ::read(fd, data + kept, piece);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = n == 0;
             break;
         }
         size_t size = kept + static_cast<size_t>(n);
-        buffer.resize(size);
         if (first) {
             if (size < 3) {
                 kept = size;
                 continue;
             }
-            const size_t bom = BomLength(buffer.data(), size);
-            buffer.erase(0, bom);
+            const size_t bom = BomLength(data, size);
+            std::memmove(data, data + bom, size - bom);
             size -= bom;
             first = false;
         }
-        const void* last = memrchr(buffer.data(), '\n', size);
+        const void* last = memrchr(data, '\n', size);
         if (!last) {
             kept = size;
             continue;
         }
         const char* done = static_cast<const char*>(last) + 1;
-        SplitLines(buffer.data(), done, lines);
-        kept = static_cast<size_t>(buffer.data() + size - done);
-        buffer.erase(0, size - kept);
+        SplitLines(data, done, lines);
+        kept = static_cast<size_t>(data + size - done);
+        std::memmove(data, done, kept);
     }
     ::close(fd);
-    buffer.resize(kept);
-    const size_t bom = first ? BomLength(buffer.data(), kept) : 0;
-    SplitLines(buffer.data() + bom, buffer.data() + kept, lines);
+    const size_t bom = first ? BomLength(buffer.get(), kept) : 0;
+    SplitLines(buffer.get() + bom, buffer.get() + kept, lines);
     return ok;
 }
