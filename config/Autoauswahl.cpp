@@ -189,7 +189,7 @@ void Autoauswahl::OnTextFieldChar(wxKeyEvent& event) {
 
 void Autoauswahl::OnTextFieldText(wxCommandEvent& event) {
     event.Skip();
-    if (wxTextCtrl* text = wxDynamicCast(event.GetEventObject(), wxTextCtrl)) DropSlashes(text);
+    if (auto* text = dynamic_cast<wxTextCtrl*>(event.GetEventObject())) DropSlashes(text);
 }
 
 void Autoauswahl::OnInit() {

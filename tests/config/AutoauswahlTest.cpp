@@ -173,9 +173,9 @@ TEST_F(AutoauswahlTest, ControlsSitAtTheirPositionsWithTheirTexts) {
         SCOPED_TRACE(wxString(c.text).utf8_string());
         EXPECT_EQ(c.control->GetPosition(), wxPoint(c.x, c.y));
         EXPECT_TRUE(c.control->IsEnabled());
-        if (wxTextCtrl* field = wxDynamicCast(c.control, wxTextCtrl)) {
+        if (auto* field = dynamic_cast<wxTextCtrl*>(c.control)) {
             EXPECT_EQ(field->GetValue(), c.text);
-        } else if (!wxDynamicCast(c.control, wxChoice)) {
+        } else if (!dynamic_cast<wxChoice*>(c.control)) {
             EXPECT_EQ(c.control->GetLabel(), c.text);
         }
     }
