@@ -29,7 +29,7 @@ void Append(const wxString& file, const char* format, const wxString& message) {
     const wxScopedCharBuffer utf8 = line.utf8_str();
     bytes.append(utf8.data(), utf8.length());
     bytes.push_back('\n');
-    RewriteWholeFile(file, bytes);
+    RewriteWholeFile(file, bytes, Flush::Atomic);
 }
 }  // namespace
 

@@ -45,13 +45,15 @@ bool ReadWholeFile(const wxString& path, std::string& bytes) {
     return ok;
 }
 
-bool RewriteWholeFile(const wxString& path, const std::string& bytes) {
+bool RewriteWholeFile(const wxString& path, const std::string& bytes, Flush flush) {
     const std::string target = Native(path);
     const std::string temp = target + ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    // fsync before the rename: after a power cut the name points at complete data.
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    // fsync before the rename: after a power cut the name points at complete data. Without it
+    // the rename still replaces the file in one step (and ext4 flushes a file renamed over an
+    // existing one before the rename is committed).
+    const bool written = WriteAll(fd, bytes) && (flush == Flush::Atomic || ::fsync(fd) == 0);
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());

@@ -7,10 +7,17 @@
 // Reads the whole file; false when it is missing or unreadable.
 bool ReadWholeFile(const wxString& path, std::string& bytes);
 
-// Replaces the file with the given bytes: written to a temporary file next to it, flushed to
-// disk and renamed over the old one, so a reader sees either the old or the new content and an
-// interrupted write never loses the old one. False (and the old file untouched) on failure.
-bool RewriteWholeFile(const wxString& path, const std::string& bytes);
+// How a rewrite waits for the disk.
+enum class Flush {
+    Durable,  // flushed before the rename: the user's settings survive a power cut
+    Atomic    // rename only: the logs, rewritten inside the 2 s cycle, must not wait on an SD card
+};
+
+// Replaces the file with the given bytes: written to a temporary file next to it and renamed
+// over the old one, so a reader sees either the old or the new content and an interrupted write
+// never loses the old one. False (and the old file untouched) on failure.
+bool RewriteWholeFile(const wxString& path, const std::string& bytes,
+                      Flush flush = Flush::Durable);
 
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(const std::string& bytes);
