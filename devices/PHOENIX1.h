@@ -6,6 +6,10 @@
 
 // Reads the controller into WallboxV and carries out "enable", "disable" and "freigeben".
 // The facade creates one object per call.
+// Cost of an absent controller (no connection): ReadRegister makes two Connect calls of two
+// 10 ms attempts, 40 ms; so does each WriteRegister. A connected but mute one stops at the
+// first missed answer: at most 10 ms + MODBUS::AnswerWaitMs (50 ms) per call. A refused
+// connection returns at once.
 class PHOENIX1 {
 public:
     // Register descriptors: kind (0 input, 1 holding, 3 coil), count, address.
