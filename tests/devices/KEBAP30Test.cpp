@@ -225,6 +225,12 @@ TEST_F(KEBAP30Test, AnAddressThatIsNoAddressGivesMinus2) {
     EXPECT_EQ(client.ReadRegister("192.168.2.x"), -2);
     EXPECT_EQ(client.Poll("", "report 1"), "-2");
     EXPECT_EQ(WallboxV.Product, "old");
+    // One line per failed request: the listener prepared before sending adds none.
+    const std::vector<std::string> errors = ReadFileLines("Error.log");
+    ASSERT_EQ(errors.size(), 2u);
+    for (const std::string& line : errors) {
+        EXPECT_EQ(line.substr(line.size() - 19), " UDP Send IP Fehler");
+    }
 }
 
 // Reports from any other address than the station's are dropped: a forged "charging, enabled"
