@@ -15,12 +15,17 @@ bool Valid(const wxArrayString& lines, size_t minimumEntries, const char* id) {
 }
 }  // namespace
 
-wxString KEBAP30::Poll(wxString ip, wxString text) {
-    cUDP udp;
-    udp.Listen(ip, kStationPort);  // before sending: a quick answer must find the port open
+wxString KEBAP30::Exchange(cUDP& udp, const wxString& ip, const wxString& text) {
+    udp.Discard();
     const int32_t sent = udp.SEND(text, ip, kStationPort);
     if (sent != 0) return wxString::Format("%i", sent);
     return udp.RECEIVE(ip, kStationPort);
+}
+
+wxString KEBAP30::Poll(wxString ip, wxString text) {
+    cUDP udp;
+    udp.Listen(ip, kStationPort);  // before sending: a quick answer must find the port open
+    return Exchange(udp, ip, text);
 }
 
 wxArrayString KEBAP30::ParseReport(wxString answer) {
@@ -113,8 +118,11 @@ int32_t KEBAP30::ReadRegister(wxString ip) {
                    {"report 2", &KEBAP30::CopyReport2},
                    {"report 3", &KEBAP30::CopyReport3},
                    {"report 100", &KEBAP30::CopyReport100}};
+    // One listening socket for the four exchanges of this read; it closes when the read ends.
+    cUDP udp;
+    udp.Listen(ip, kStationPort);
     for (const auto& report : reports) {
-        const wxString answer = Poll(ip, report.request);
+        const wxString answer = Exchange(udp, ip, report.request);
         ParseReport(answer);
         // Not the expected report: the transport's error text gives its code, any other
         // answer 0; the fields of this and the later reports stay as they were.

@@ -28,4 +28,8 @@ public:
     bool CopyReport2();
     bool CopyReport3();
     bool CopyReport100();
+
+private:
+    // One request and its answer over a transport already listening on the station's port.
+    wxString Exchange(class cUDP& udp, const wxString& ip, const wxString& text);
 };

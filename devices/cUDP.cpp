@@ -90,19 +90,23 @@ void cUDP::Listen(wxString ip, int port) {
 }
 
 int32_t cUDP::SEND(wxString message, wxString ip, int port) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    // With a listener open the request leaves from it, i.e. from the station's port, as the
+    // station's answers do; otherwise from a socket of its own with a port the system picks.
+    const bool own = listener < 0;
+    const int fd = own ? socket(AF_INET, SOCK_DGRAM, 0) : listener;
     if (fd < 0) {
         clogg.LogEntryError(_("UDP Send Socketfehler"));
         return -1;
     }
-    SetNonBlocking(fd);
+    auto fail = [&](const wxString& text, int32_t code) {
+        clogg.LogEntryError(text);
+        if (own) close(fd);
+        return code;
+    };
+    if (own) SetNonBlocking(fd);
     const std::string bytes = AsciiText(message);
     in_addr address{};
-    if (!ParseAddress(ip, address)) {
-        clogg.LogEntryError(_("UDP Send IP Fehler"));
-        close(fd);
-        return -2;
-    }
+    if (!ParseAddress(ip, address)) return fail(_("UDP Send IP Fehler"), -2);
     const sockaddr_in destination = Endpoint(address, port);
     fd_set readSet, writeSet;
     FD_ZERO(&readSet);
@@ -111,31 +115,32 @@ int32_t cUDP::SEND(wxString message, wxString ip, int port) {
     FD_SET(fd, &writeSet);
     timeval wait{0, kWaitMicros};
     // Only a failed wait stops the send; a wait that times out does not.
-    if (select(fd + 1, &readSet, &writeSet, nullptr, &wait) < 0) {
-        clogg.LogEntryError(_("UDP Send Nicht bereit"));
-        close(fd);
-        return -3;
-    }
+    if (select(fd + 1, &readSet, &writeSet, nullptr, &wait) < 0)
+        return fail(_("UDP Send Nicht bereit"), -3);
     if (sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&destination),
-               sizeof destination) < 0) {
-        clogg.LogEntryError(_("UDP Send Sendefehler"));
-        close(fd);
-        return -5;
-    }
-    close(fd);
+               sizeof destination) < 0)
+        return fail(_("UDP Send Sendefehler"), -5);
+    if (own) close(fd);
     return 0;
 }
 
 wxString cUDP::RECEIVE(wxString ip, int port) {
-    if (!prepared) Listen(ip, port);
-    prepared = false;
-    if (!listenFault.empty()) {
-        clogg.LogEntryError(listenFaultLog);
-        return listenFault;
+    const bool oneShot = !prepared;  // bound here, so closed here as well
+    if (oneShot) Listen(ip, port);
+    wxString answer = listenFault;
+    if (!listenFault.empty()) clogg.LogEntryError(listenFaultLog);
+    else answer = AwaitAnswer();
+    if (oneShot) {
+        CloseListener();
+        prepared = false;
     }
-    const wxString answer = AwaitAnswer();
-    CloseListener();
     return answer;
+}
+
+void cUDP::Discard() {
+    char buffer[kBufferSize];
+    for (int round = 0; listener >= 0 && round < kMaxForeignDatagrams; ++round)
+        if (recv(listener, buffer, sizeof buffer, 0) < 0) return;
 }
 
 // Waits up to 30 ms in all for a datagram from the station's address. Anything else that

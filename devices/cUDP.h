@@ -21,13 +21,19 @@ public:
     // station even when its answer cannot be heard.
     void Listen(wxString ip, int port);
 
-    // 0 sent; -1 no socket, -2 invalid address, -3 not ready, -5 send failed.
+    // 0 sent; -1 no socket, -2 invalid address, -3 not ready, -5 send failed. After Listen the
+    // datagram leaves from the listening socket (source port = the station's port).
     int32_t SEND(wxString message, wxString ip, int port);
 
     // The text of the first datagram from the address ip within 30 ms, or "-1", "-2", "-4",
-    // "-6", "-8". Datagrams from any other sender are ignored. Binds its own socket unless
-    // Listen has been called.
+    // "-6", "-8". Datagrams from any other sender are ignored. Without a Listen before, it
+    // binds and closes its own socket; a socket bound by Listen stays open for further
+    // exchanges of this object and is closed with it.
     wxString RECEIVE(wxString ip, int port);
+
+    // Drops whatever already waits on the listening socket (a late answer to an earlier
+    // request), so the next RECEIVE sees only what arrives after the next SEND.
+    void Discard();
 
 private:
     void CloseListener();

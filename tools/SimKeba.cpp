@@ -13,7 +13,7 @@
 namespace {
 constexpr uint16_t Port = 7090;
 constexpr double PhaseVolts = 230;
-constexpr size_t MaxRecorded = 100000;  // datagrams kept for "datagrams"; older ones dropped
+constexpr size_t MaxRecorded = 10000;  // datagrams kept for "datagrams"; older ones dropped
 constexpr int MaxPerSettle = 1024;      // datagrams handled in one go, so the loop stays live
 const char* const Serial = "\"18347512\"";
 const char* const Ack = "TCH-OK :done";
@@ -96,7 +96,7 @@ void SimKeba::Receive() {
                                      reinterpret_cast<sockaddr*>(&sender), &length);
         if (got < 0) return;
         const std::string request(buffer, size_t(got));
-        if (datagrams.size() >= MaxRecorded) datagrams.erase(datagrams.begin());
+        if (datagrams.size() >= MaxRecorded) datagrams.pop_front();
         datagrams.push_back(request);
         Apply(Split(request));
         Reply(request, sender);

@@ -4,6 +4,7 @@
 #include "SimPlant.h"
 #include <chrono>
 #include <string>
+#include <deque>
 #include <vector>
 
 // Answers "report 1", "2", "3" and "100" in the station's text format, acknowledges every
@@ -73,5 +74,5 @@ private:
     long plugTime = 0, unplugTime = 0;  // s since the epoch
     std::chrono::steady_clock::time_point bootTime = std::chrono::steady_clock::now();
     FaultSetting fault;
-    std::vector<std::string> datagrams;
+    std::deque<std::string> datagrams;  // oldest first; the oldest goes when the record is full
 };

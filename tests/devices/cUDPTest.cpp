@@ -169,3 +169,20 @@ TEST_F(cUDPTest, ClientAndStationShareThePortOnOneMachine) {
     EXPECT_EQ(udp.RECEIVE(wxString(station), port), "answer");
     close(stationSocket);
 }
+
+// One listener serves the exchanges of a whole station read; an answer that came too late for
+// its request is dropped before the next request, not taken as the next answer.
+TEST_F(cUDPTest, AListenerServesSeveralExchangesAndDropsStaleAnswers) {
+    const int port = FreePort();
+    const std::string station = PeerAddress(8);
+    cUDP udp;
+    udp.Listen(wxString(station), port);
+    SendFrom(station, "first", port);
+    EXPECT_EQ(udp.RECEIVE(wxString(station), port), "first");
+    SendFrom(station, "late answer to the first", port);
+    udp.Discard();
+    SendFrom(station, "second", port);
+    EXPECT_EQ(udp.RECEIVE(wxString(station), port), "second");
+    udp.Discard();
+    EXPECT_EQ(udp.RECEIVE(wxString(station), port), "-8");
+}
