@@ -29,23 +29,26 @@ wxString KEBAP30::Poll(wxString ip, wxString text) {
 }
 
 wxArrayString KEBAP30::ParseReport(wxString answer) {
-    wxString rest = answer;
-    const int opening = rest.Find('\n');
-    if (opening != wxNOT_FOUND) rest.erase(0, opening + 1);
+    // Walks the answer line by line instead of cutting each line off its front: the same
+    // entries, without copying the rest of the text for every line.
+    size_t start = 0;
+    const size_t opening = answer.find('\n');
+    if (opening != wxString::npos) start = opening + 1;
     Lines.Clear();
-    for (int end = rest.Find('\n'); end > 0; end = rest.Find('\n')) {
-        wxString entry = rest.Left(end);
-        rest.erase(0, end + 1);
-        const int colon = entry.Find(':');
-        if (colon == wxNOT_FOUND) {
+    for (size_t end = answer.find('\n', start); end != wxString::npos && end > start;
+         end = answer.find('\n', start)) {
+        wxString entry = answer.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = entry.find(':');
+        if (colon == wxString::npos) {
             Lines.Add(entry);  // the closing brace line ends the report
             break;
         }
         entry.erase(0, colon + 1);
-        const int comma = entry.Find(',');
-        if (comma != wxNOT_FOUND) entry.Truncate(comma);
-        const int quote = entry.Find('"');
-        if (quote != wxNOT_FOUND) {
+        const size_t comma = entry.find(',');
+        if (comma != wxString::npos) entry.erase(comma);
+        const size_t quote = entry.find('"');
+        if (quote != wxString::npos) {
             entry.erase(0, quote + 1);
             if (!entry.empty()) entry.RemoveLast();  // the closing quote
         }
