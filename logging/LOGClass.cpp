@@ -3,7 +3,6 @@
 #include "Clock.h"
 #include "TextFiles.h"
 #include <ctime>
-#include <wx/filefn.h>
 
 namespace {
 wxString Stamp(const char* format) {
@@ -15,21 +14,12 @@ wxString Stamp(const char* format) {
     return wxString::FromUTF8(buffer);
 }
 
-// Appends one line. The old bytes are kept verbatim, so CR LF lines keep their terminator and a
-// file that is not valid UTF-8 loses nothing; only a byte-order mark is dropped because the
-// logs are written without one. A write failure leaves the previous file in place.
+// Appends one line; the file is rewritten whole with the old bytes kept verbatim. A log that
+// cannot be read or replaced keeps its content and the entry is dropped.
 void Append(const wxString& file, const char* format, const wxString& message) {
     const wxString line = Stamp(format) + " " + message;
-    std::string bytes;
-    // A log that exists but cannot be read is left alone: the entry is dropped rather than
-    // the old lines overwritten.
-    if (!ReadWholeFile(file, bytes) && wxFileExists(file)) return;
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 && IsValidUtf8(bytes)) bytes.erase(0, 3);
-    if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') bytes.push_back('\n');
-    const wxScopedCharBuffer utf8 = line.utf8_str();
-    bytes.append(utf8.data(), utf8.length());
-    bytes.push_back('\n');
-    RewriteWholeFile(file, bytes, Flush::Atomic);
+    const wxScopedCharBuffer utf8 = line.utf8_str();  // may point into `line`
+    AppendLineWhole(file, std::string(utf8.data(), utf8.length()));
 }
 }  // namespace
 

@@ -62,6 +62,65 @@ bool RewriteWholeFile(const wxString& path, const std::string& bytes, Flush flus
     return true;
 }
 
+namespace {
+// Copies from offset to the end of `from` into `to`: in the kernel where it can, through a
+// buffer where it cannot (another file system, an old kernel).
+bool CopyRest(int from, int to, off_t offset) {
+    for (;;) {
+        const ssize_t n = ::copy_file_range(from, &offset, to, nullptr, 1 << 30, 0);
+        if (n == 0) return true;
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return false;
+        break;
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!WriteAll(to, std::string(buffer, size_t(n)))) return false;
+        offset += n;
+    }
+}
+}  // namespace
+
+bool AppendLineWhole(const wxString& path, const std::string& line) {
+    const std::string target = Native(path);
+    const std::string temp = target + ".tmp";
+    const int old = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (old < 0 && errno != ENOENT) return false;
+    off_t size = 0, start = 0;
+    std::string tail = line + "\n";
+    if (old >= 0) {
+        struct stat info {};
+        char head[3] = {}, last = '\n';
+        if (::fstat(old, &info) != 0) size = -1;
+        else size = info.st_size;
+        if (size > 0 && (::pread(old, head, 3, 0) < 0 || ::pread(old, &last, 1, size - 1) != 1))
+            size = -1;
+        if (size < 0) {
+            ::close(old);
+            return false;
+        }
+        if (size >= 3 && std::string(head, 3) == "\xEF\xBB\xBF") start = 3;
+        if (size > start && last != '\n' && last != '\r') tail.insert(0, "\n");
+    }
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    if (ok && old >= 0 && size > start) ok = CopyRest(old, fd, start);
+    if (ok) ok = WriteAll(fd, tail);
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (old >= 0) ::close(old);
+    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool IsValidUtf8(const std::string& bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();

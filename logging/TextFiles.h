@@ -19,6 +19,13 @@ enum class Flush {
 bool RewriteWholeFile(const wxString& path, const std::string& bytes,
                       Flush flush = Flush::Durable);
 
+// Rewrites the file whole with one more line at its end, through a temporary file and a rename
+// like RewriteWholeFile (without waiting for the disk). The old bytes are copied verbatim inside
+// the kernel, so CR LF lines and bytes that are not UTF-8 stay as they were; only a leading
+// byte-order mark is dropped, and a last line without its line end gets a line feed. A file
+// that exists but cannot be read is left alone and false returned.
+bool AppendLineWhole(const wxString& path, const std::string& line);
+
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(const std::string& bytes);
 
