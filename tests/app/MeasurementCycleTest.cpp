@@ -256,6 +256,7 @@ TEST_F(MeasurementCycleTest, ATickInsideARunningCycleDoesNothing) {
     WallboxV.entsperrt = true;  // no vehicle: the control disables the station
     Cycle();
     EXPECT_EQ(nested, 1 + 1);  // "disable" and the display text, each sent once
+    NET::commandHook = [](const wxString&) { return 0; };  // `nested` ends with this test
     EXPECT_EQ(RegelCounter, 31);  // one cycle counted, not two
 }
 }  // namespace
