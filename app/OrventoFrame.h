@@ -57,6 +57,8 @@ public:
     bool WriteConfig();
     wxString AddEntry(wxString key, wxString value);
     void GetlastCar();
+    // The device names of the configuration in the status bar's fields 0 to 5.
+    void ShowDeviceNames();
 
     bool nurSonne = false;
     wxBitmap ModusButton;

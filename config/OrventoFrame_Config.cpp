@@ -1,4 +1,5 @@
 // The configuration file "Config.cfg": loading, writing, and one line's text.
+#include "ConfigLines.h"
 #include "Globals.h"
 #include "NumberText.h"
 #include "OrventoFrame.h"
@@ -6,14 +7,7 @@
 #include <wx/filefn.h>
 #include <wx/intl.h>
 
-namespace {
-// One line of the file: its key and the field it holds, in the file's fixed order.
-struct ConfigLine {
-    const char* key;  // UTF-8
-    wxString OrventoFrame::CONFIG::*field;
-};
-
-const ConfigLine kLines[21] = {
+const ConfigLine kConfigLines[21] = {
     {"Wechselrichter", &OrventoFrame::CONFIG::S_Wechselrichter},
     {"Solarzähler", &OrventoFrame::CONFIG::S_Solarzaehler},
     {"Hauszähler", &OrventoFrame::CONFIG::S_Hauszaehler},
@@ -37,7 +31,9 @@ const ConfigLine kLines[21] = {
     {"FailsafeStrom", &OrventoFrame::CONFIG::S_failsafeStrom},
 };
 
+namespace {
 const char kFileName[] = "Config.cfg";
+}  // namespace
 
 void ConvertControlParameters(const OrventoFrame::CONFIG& c) {
     Regelung.nurSonne = c.S_nurSonne == "1";
@@ -50,7 +46,6 @@ void ConvertControlParameters(const OrventoFrame::CONFIG& c) {
     Regelung.failsafeTimeout = LeadingDouble(c.S_failsafeTimeout);
     Regelung.failsafeStrom = LeadingDouble(c.S_failsafeStrom);
 }
-}  // namespace
 
 OrventoFrame::CONFIG OrventoFrame::GetConfig() {
     config.status = false;
@@ -64,32 +59,34 @@ OrventoFrame::CONFIG OrventoFrame::GetConfig() {
     // as 0, which releases no current rather than charging from the grid.
     const std::vector<wxString> lines = DecodeLines(bytes);
     for (size_t n = 0; n < 21; ++n) {
-        const size_t skip = wxString::FromUTF8(kLines[n].key).length() + 1;
+        const size_t skip = wxString::FromUTF8(kConfigLines[n].key).length() + 1;
         const wxString line = n < lines.size() ? lines[n] : wxString();
-        config.*(kLines[n].field) = line.length() > skip ? line.Mid(skip) : wxString();
+        config.*(kConfigLines[n].field) = line.length() > skip ? line.Mid(skip) : wxString();
     }
     ConvertControlParameters(config);
 
-    if (StatusBar) {
-        StatusBar->SetStatusText(config.S_Solarzaehler, 0);
-        StatusBar->SetStatusText(config.S_Hauszaehler, 1);
-        StatusBar->SetStatusText(config.S_Wechselrichter, 2);
-        StatusBar->SetStatusText(config.S_Netzzaehler, 3);
-        StatusBar->SetStatusText(config.S_Wallbox, 4);
-        StatusBar->SetStatusText(config.S_Speicher, 5);
-    }
+    ShowDeviceNames();
     config.status = true;
     return config;
 }
 
 bool OrventoFrame::WriteConfig() {
     std::vector<wxString> lines;
-    for (const ConfigLine& line : kLines)
+    for (const ConfigLine& line : kConfigLines)
         lines.push_back(AddEntry(wxString::FromUTF8(line.key), config.*(line.field)));
     // The old file stays whole if the rewrite fails; the new values remain in memory.
     if (!RewriteWholeFile(kFileName, EncodeLines(lines)))
         clogg.LogEntryError(_("Config.cfg konnte nicht geschrieben werden"));
     return true;
+}
+
+void OrventoFrame::ShowDeviceNames() {
+    StatusBar->SetStatusText(config.S_Solarzaehler, 0);
+    StatusBar->SetStatusText(config.S_Hauszaehler, 1);
+    StatusBar->SetStatusText(config.S_Wechselrichter, 2);
+    StatusBar->SetStatusText(config.S_Netzzaehler, 3);
+    StatusBar->SetStatusText(config.S_Wallbox, 4);
+    StatusBar->SetStatusText(config.S_Speicher, 5);  // always empty: clears the field
 }
 
 wxString OrventoFrame::AddEntry(wxString key, wxString value) { return key + "=" + value; }

@@ -1,7 +1,7 @@
 // Menu handlers of the hardware and control setup dialogs.
+#include "ConfigLines.h"
 #include "Globals.h"
 #include "NET.h"
-#include "NumberText.h"
 #include "OrventoFrame.h"
 #include "SetupDlg.h"
 #include "SetupRegelung.h"
@@ -26,33 +26,6 @@ const struct {
     {"m_SetupWallboxzaehlerIp", &OrventoFrame::CONFIG::S_WallboxzaehlerIp},
 };
 
-// Configuration keys of the control parameters and their fields, in the order they are copied.
-const struct {
-    const char* key;  // UTF-8
-    wxString OrventoFrame::CONFIG::*field;
-} kRegelung[] = {
-    {"NurSonne", &OrventoFrame::CONFIG::S_nurSonne},
-    {"Startüberschuss", &OrventoFrame::CONFIG::S_initBilanz},
-    {"Netz_bei_Ladung", &OrventoFrame::CONFIG::S_Ladebilanz},
-    {"max_Speicher_Entladung", &OrventoFrame::CONFIG::S_maxSpeicherEntladung},
-    {"Maximaler_Bezug_Ladung", &OrventoFrame::CONFIG::S_maxBezug},
-    {"TimerBezugLaden", &OrventoFrame::CONFIG::S_timerBezug},
-    {"MaxLadeStrom", &OrventoFrame::CONFIG::S_maxLadeStrom},
-    {"FailsafeTimeout", &OrventoFrame::CONFIG::S_failsafeTimeout},
-    {"FailsafeStrom", &OrventoFrame::CONFIG::S_failsafeStrom},
-};
-
-void ConvertIntoRegelung(const OrventoFrame::CONFIG& c) {
-    Regelung.initBilanz = LeadingDouble(c.S_initBilanz);
-    Regelung.Ladebilanz = LeadingDouble(c.S_Ladebilanz);
-    Regelung.maxSpeicherEntladung = LeadingDouble(c.S_maxSpeicherEntladung);
-    Regelung.maxBezug = LeadingDouble(c.S_maxBezug);
-    Regelung.timerBezug = LeadingDouble(c.S_timerBezug);
-    Regelung.maxLadeStrom = LeadingDouble(c.S_maxLadeStrom);
-    Regelung.failsafeTimeout = LeadingDouble(c.S_failsafeTimeout);
-    Regelung.failsafeStrom = LeadingDouble(c.S_failsafeStrom);
-    Regelung.nurSonne = c.S_nurSonne == "1";
-}
 }  // namespace
 
 void OrventoFrame::OnHardware(wxCommandEvent&) {
@@ -60,12 +33,7 @@ void OrventoFrame::OnHardware(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK) return;
 
     for (const auto& row : kHardware) config.*(row.field) = dialog.Exchange(row.name);
-    StatusBar->SetStatusText(config.S_Solarzaehler, 0);
-    StatusBar->SetStatusText(config.S_Hauszaehler, 1);
-    StatusBar->SetStatusText(config.S_Wechselrichter, 2);
-    StatusBar->SetStatusText(config.S_Netzzaehler, 3);
-    StatusBar->SetStatusText(config.S_Wallbox, 4);
-    StatusBar->SetStatusText(config.S_Speicher, 5);
+    ShowDeviceNames();
     WriteConfig();
     Solar.Errorcount = WR.Errorcount = Haus.Errorcount = Netz.Errorcount = 0;
     WallboxV.Errorcount = 0;
@@ -77,10 +45,10 @@ void OrventoFrame::OnRegelung(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK) return;
 
     // The texts are kept exactly as typed; the conversion below takes their leading numbers.
-    for (const auto& row : kRegelung)
-        config.*(row.field) = dialog.Exchange(wxString::FromUTF8(row.key));
+    for (int n = kFirstControlLine; n < 21; ++n)
+        config.*(kConfigLines[n].field) = dialog.Exchange(wxString::FromUTF8(kConfigLines[n].key));
     WriteConfig();
-    ConvertIntoRegelung(config);
+    ConvertControlParameters(config);
 
     nurSonne = Regelung.nurSonne;
     m_Modus->SetBitmap(nurSonne ? Sonne_bmp : Netz_bmp);
