@@ -5,63 +5,25 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <fcntl.h>
+#include "SimulatorProcess.h"
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 const char* const Station = "127.0.0.73";
 const char* const Requests[] = {"report 1", "report 2", "report 3", "report 100"};
 
 // The simulator for the whole run; ends with its input pipe when the benchmark exits.
-class Simulator {
-public:
-    Simulator() {
-        int input[2], output[2];
-        if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        std::string args[] = {ORVENTO_SIMULATOR, "--keba", Station, "--speed", "0",
-                              "--exit-on-eof"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, ORVENTO_SIMULATOR, &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        close(output[1]);
-        toChild = input[1];
-        fromChild = output[0];
-        pollfd ready{fromChild, POLLIN, 0};
-        char line[64] = "";
-        ok = pid > 0 && poll(&ready, 1, 3000) == 1 && read(fromChild, line, sizeof line - 1) > 0 &&
-             std::string(line).rfind("ready", 0) == 0;
-    }
-    ~Simulator() {
-        close(toChild);
-        close(fromChild);
-        if (pid > 0) waitpid(pid, nullptr, 0);
-    }
-    bool ok = false;
-
-private:
-    pid_t pid = -1;
-    int toChild = -1, fromChild = -1;
-};
-
-Simulator& Sim() {
-    static Simulator simulator;
+// The simulator for the whole run.
+SimulatorProcess& Sim() {
+    static SimulatorProcess simulator({"--keba", Station, "--speed", "0"});
     return simulator;
 }
 
@@ -98,7 +60,7 @@ private:
 };
 
 void BM_FourBareRoundTrips(benchmark::State& state) {
-    if (!Sim().ok) return state.SkipWithError("simulator did not start");
+    if (!Sim().ready()) return state.SkipWithError("simulator did not start");
     BareClient client;
     if (!client.bound) return state.SkipWithError("port 7090 not available");
     for (auto _ : state) {
@@ -108,7 +70,7 @@ void BM_FourBareRoundTrips(benchmark::State& state) {
 }
 
 void BM_ReadRegister(benchmark::State& state) {
-    if (!Sim().ok) return state.SkipWithError("simulator did not start");
+    if (!Sim().ready()) return state.SkipWithError("simulator did not start");
     KEBAP30 client;
     int64_t failed = 0;  // reads that missed the 30 ms window on a busy machine
     for (auto _ : state) {

@@ -4,67 +4,27 @@
 #include "PHOENIX1.h"
 #include "S10E3DC.h"
 #include <arpa/inet.h>
+#include "SimulatorProcess.h"
 #include <benchmark/benchmark.h>
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace {
 const char* const Storage = "127.0.0.71";
 const char* const Controller = "127.0.0.72";
 
-// The simulator for the whole run; ends with the input pipe when the benchmark exits.
-class Simulator {
-public:
-    Simulator() {
-        int input[2], output[2];
-        // Close-on-exec, so the simulator holds no write end of its own input and ends with ours.
-        if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        std::string args[] = {ORVENTO_SIMULATOR, "--s10", Storage, "--phoenix", Controller,
-                              "--speed", "0", "--set", "phoenix pwm 16", "--set",
-                              "phoenix enable 1", "--exit-on-eof"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, ORVENTO_SIMULATOR, &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        close(output[1]);
-        toChild = input[1];
-        pollfd ready{output[0], POLLIN, 0};
-        char line[64] = "";
-        ok = pid > 0 && poll(&ready, 1, 3000) == 1 && read(output[0], line, sizeof line) > 0 &&
-             std::string(line).rfind("ready", 0) == 0;
-        fromChild = output[0];
-    }
-    ~Simulator() {
-        close(toChild);
-        close(fromChild);
-        if (pid > 0) waitpid(pid, nullptr, 0);
-    }
-    bool ok = false;
-
-private:
-    pid_t pid = -1;
-    int toChild = -1, fromChild = -1;
-};
-
-Simulator& Sim() {
-    static Simulator simulator;
+// The simulator for the whole run.
+SimulatorProcess& Sim() {
+    static SimulatorProcess simulator({"--s10", Storage, "--phoenix", Controller, "--speed", "0", "--set",
+                                 "phoenix pwm 16", "--set", "phoenix enable 1"});
     return simulator;
 }
 
@@ -91,21 +51,21 @@ bool BareExchange(int roundTrips) {
 }
 
 void BM_BareConnectOneRoundTrip(benchmark::State& state) {
-    if (!Sim().ok) return state.SkipWithError("simulator not ready");
+    if (!Sim().ready()) return state.SkipWithError("simulator not ready");
     for (auto _ : state)
         if (!BareExchange(1)) return state.SkipWithError("exchange failed");
 }
 BENCHMARK(BM_BareConnectOneRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_BareConnectEightRoundTrips(benchmark::State& state) {
-    if (!Sim().ok) return state.SkipWithError("simulator not ready");
+    if (!Sim().ready()) return state.SkipWithError("simulator not ready");
     for (auto _ : state)
         if (!BareExchange(8)) return state.SkipWithError("exchange failed");
 }
 BENCHMARK(BM_BareConnectEightRoundTrips)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_S10FullRead(benchmark::State& state) {
-    if (!Sim().ok) return state.SkipWithError("simulator not ready");
+    if (!Sim().ready()) return state.SkipWithError("simulator not ready");
     S10E3DC reader;
     for (auto _ : state)
         if (reader.ReadRegister(Storage, "40068") != 0) return state.SkipWithError("read failed");
@@ -113,7 +73,7 @@ void BM_S10FullRead(benchmark::State& state) {
 BENCHMARK(BM_S10FullRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PhoenixRead(benchmark::State& state) {
-    if (!Sim().ok) return state.SkipWithError("simulator not ready");
+    if (!Sim().ready()) return state.SkipWithError("simulator not ready");
     WallboxV.entsperrt = true;
     WallboxV.Strom1 = 1001;
     for (auto _ : state) {
