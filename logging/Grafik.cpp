@@ -18,8 +18,9 @@ const wxColour Orange(255, 178, 50), Gray(200, 200, 200), Black(0, 0, 0),
     lightGreen(0, 255, 0), Yellow(220, 220, 0), lightBlue(200, 200, 255),
     middleBlue(150, 150, 255), Blue(100, 100, 255);
 
-// Samples kept beyond those of the log: one day of live samples before the arrays grow.
-constexpr size_t kLiveReserve = 43200;
+// Samples kept beyond those of the log: an hour of live samples before the arrays grow (more
+// would dominate the memory of a short log).
+constexpr size_t kLiveReserve = 1800;
 
 // One area between two boundaries, previous group to this one, filled and outlined alike.
 void Area(wxDC& dc, const wxColour& colour, wxPoint a0, wxPoint b0, wxPoint b1, wxPoint a1) {
