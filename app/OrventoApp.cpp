@@ -4,6 +4,7 @@
 #include "OrventoFrame.h"
 #include <clocale>
 #include <csignal>
+#include <wx/dialog.h>
 #include <wx/image.h>
 
 namespace {
@@ -32,18 +33,29 @@ bool OrventoApp::OnInit() {
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
 
+    signalPoll.Bind(wxEVT_TIMER, &OrventoApp::OnSignalPoll, this);
+    signalPoll.Start(200);
+
     OrventoFrame* frame = new OrventoFrame(nullptr, -1);
     frame->Show();
     SetTopWindow(frame);
     frame->OnInit();
-
-    signalPoll.Bind(wxEVT_TIMER, &OrventoApp::OnSignalPoll, this);
-    signalPoll.Start(200);
+    startupDone = true;
     return true;
 }
 
 void OrventoApp::OnSignalPoll(wxTimerEvent&) {
     if (!stopRequested) return;
+    // A modal dialog runs inside a handler of the main window (or inside start-up): it is
+    // cancelled first, and the window is closed at a later poll, once that handler returned.
+    for (wxWindow* window : wxTopLevelWindows) {
+        wxDialog* dialog = wxDynamicCast(window, wxDialog);
+        if (dialog && dialog->IsModal()) {
+            dialog->EndModal(wxID_CANCEL);
+            return;
+        }
+    }
+    if (!startupDone) return;
     stopRequested = 0;
     if (wxWindow* top = GetTopWindow()) top->Close();
 }

@@ -16,4 +16,5 @@ public:
 private:
     void OnSignalPoll(wxTimerEvent& event);
     wxTimer signalPoll;
+    bool startupDone = false;  // the window's start-up (and its first-start dialog) is over
 };

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <sys/wait.h>
@@ -101,34 +102,51 @@ TEST_F(ProgramTest, RunsAgainstTheSimulatedPlantAndLeavesTheStationSafe) {
     EXPECT_LT(events.find("Programmende"), events.find("Session beendet"));
 }
 
-// The program itself, as the system starts and stops it: SIGTERM ends it through the window's
-// ordinary close path.
-TEST_F(ProgramTest, TerminationSignalRunsTheShutDown) {
-    WriteFileBytes("Config.cfg", "Wechselrichter=Nicht vorhanden\n");
+// Starts the program in the working directory; SIGTERM once ready(), then waits (bounded) for
+// its end. The exit status, or -1 when it had to be killed.
+int RunAndTerminate(const std::function<bool()>& ready) {
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return -1;
     if (child == 0) {
         execl(ORVENTO_PROGRAM, ORVENTO_PROGRAM, static_cast<char*>(nullptr));
         _exit(127);
     }
-    bool started = false;
-    for (int i = 0; i < 200 && !started; ++i) {  // at most 10 s
+    for (int i = 0; i < 200 && !ready(); ++i)  // at most 10 s
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        started = ReadFileBytes("Event.log").find("Programm gestartet") != std::string::npos;
-    }
     kill(child, SIGTERM);
     int status = -1;
     for (int i = 0; i < 200; ++i) {
-        if (waitpid(child, &status, WNOHANG) == child) break;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (i == 199) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-        }
     }
-    EXPECT_TRUE(started);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(ReadFileBytes("Event.log").find("Programmende"), std::string::npos);
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
+
+bool Logged(const char* text) {
+    return ReadFileBytes("Event.log").find(text) != std::string::npos;
+}
+
+// The program itself, as the system starts and stops it: SIGTERM ends it through the window's
+// ordinary close path.
+TEST_F(ProgramTest, TerminationSignalRunsTheShutDown) {
+    WriteFileBytes("Config.cfg", "Wechselrichter=Nicht vorhanden\n");
+    EXPECT_EQ(RunAndTerminate([] { return Logged("Programm gestartet"); }), 0);
+    EXPECT_TRUE(Logged("Programmende"));
+}
+
+// At first start the hardware setup waits for the user; a stop request cancels it (nothing is
+// saved) and the program still ends through its shut-down.
+TEST_F(ProgramTest, TerminationSignalDuringTheFirstStartDialogCancelsIt) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunAndTerminate([&] {
+                  return std::chrono::steady_clock::now() - start > std::chrono::seconds(3);
+              }),
+              0);
+    EXPECT_FALSE(FileExists("Config.cfg"));
+    EXPECT_TRUE(Logged("Programm gestartet"));
+    EXPECT_TRUE(Logged("Programmende"));
 }
 }  // namespace
