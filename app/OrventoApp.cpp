@@ -49,7 +49,7 @@ void OrventoApp::OnSignalPoll(wxTimerEvent&) {
     // A modal dialog runs inside a handler of the main window (or inside start-up): it is
     // cancelled first, and the window is closed at a later poll, once that handler returned.
     for (wxWindow* window : wxTopLevelWindows) {
-        wxDialog* dialog = wxDynamicCast(window, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(window);
         if (dialog && dialog->IsModal()) {
             dialog->EndModal(wxID_CANCEL);
             return;
