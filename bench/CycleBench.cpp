@@ -21,17 +21,6 @@ namespace {
 const char kS10[] = "127.0.0.81";
 const char kKeba[] = "127.0.0.82";
 
-std::string Config(const std::string& s10, const std::string& keba) {
-    return "Wechselrichter=S10 E3DC\nSolarzähler=S10 E3DC\nHauszähler=S10 E3DC\n"
-           "Netzzähler=S10 E3DC\nWallbox=KEBA P30\nWechselrichterIp=" + s10 +
-           "\nSolarzählerIp=" + s10 + "\nHauszählerIp=" + s10 + "\nNetzzählerIp=" + s10 +
-           "\nWallboxIp=" + keba +
-           "\nWallboxZaehler=Nicht vorhanden\nWallboxZaehlerIp=\nNurSonne=1\n"
-           "Startüberschuss=3400\nNetz_bei_Ladung=100\nmax_Speicher_Entladung=0\n"
-           "Maximaler_Bezug_Ladung=200\nTimerBezugLaden=30\nMaxLadeStrom=16000\n"
-           "FailsafeTimeout=600\nFailsafeStrom=6000\n";
-}
-
 // A main window loaded from the given configuration, its own timer stopped.
 std::unique_ptr<OrventoFrame> Window(const std::string& config) {
     char pattern[] = "/tmp/orvento-cycle-XXXXXX";
@@ -56,7 +45,7 @@ void BM_CycleWithSimulator(benchmark::State& state) {
                           "plant solar 8000", "--set", "plant house 500", "--set",
                           "keba car plugged"});
     if (!sim.ready()) return state.SkipWithError("simulator");
-    auto frame = Window(Config(kS10, kKeba));
+    auto frame = Window(SimulatedPlantConfig(kS10, kKeba));
     for (int i = 0; i < 40; ++i) {  // into the steady state: session open, current released
         wxTimer timer;
         wxTimerEvent tick(timer);
@@ -71,7 +60,7 @@ void BM_CycleAllAbsent(benchmark::State& state) {
     SimulatorProcess sim({"--s10", kS10, "--keba", kKeba, "--speed", "0", "--set",
                           "s10 fault blackhole", "--set", "keba fault silence"});
     if (!sim.ready()) return state.SkipWithError("simulator");
-    auto frame = Window(Config(kS10, kKeba));
+    auto frame = Window(SimulatedPlantConfig(kS10, kKeba));
     RunCycles(state, *frame);
 }
 

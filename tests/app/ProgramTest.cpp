@@ -17,18 +17,6 @@ namespace {
 const char kS10[] = "127.0.0.61";
 const char kKeba[] = "127.0.0.62";
 
-std::string DemoConfig() {
-    const std::string s10 = kS10, keba = kKeba;
-    return "Wechselrichter=S10 E3DC\nSolarzähler=S10 E3DC\nHauszähler=S10 E3DC\n"
-           "Netzzähler=S10 E3DC\nWallbox=KEBA P30\nWechselrichterIp=" + s10 +
-           "\nSolarzählerIp=" + s10 + "\nHauszählerIp=" + s10 + "\nNetzzählerIp=" + s10 +
-           "\nWallboxIp=" + keba +
-           "\nWallboxZaehler=Nicht vorhanden\nWallboxZaehlerIp=\nNurSonne=1\n"
-           "Startüberschuss=3400\nNetz_bei_Ladung=100\nmax_Speicher_Entladung=0\n"
-           "Maximaler_Bezug_Ladung=200\nTimerBezugLaden=30\nMaxLadeStrom=16000\n"
-           "FailsafeTimeout=600\nFailsafeStrom=6000\n";
-}
-
 // The datagrams the station received, without the report requests of the reads.
 std::vector<std::string> Commands(SimulatorProcess& sim) {
     const std::string reply = sim.Command("keba datagrams");
@@ -57,7 +45,7 @@ TEST_F(ProgramTest, RunsAgainstTheSimulatedPlantAndLeavesTheStationSafe) {
                           "plant solar 8000", "--set", "plant house 500", "--set",
                           "plant battery 0", "--set", "keba car plugged"});
     ASSERT_TRUE(sim.ready()) << sim.ErrorOutput();
-    WriteFileBytes("Config.cfg", DemoConfig());
+    WriteFileBytes("Config.cfg", SimulatedPlantConfig(kS10, kKeba));
 
     auto frame = std::make_unique<OrventoFrame>(nullptr);
     frame->OnInit();

@@ -114,3 +114,14 @@ std::string SimulatorProcess::ErrorOutput() {
         errors.append(chunk, size_t(got));
     return errors;
 }
+
+std::string SimulatedPlantConfig(const std::string& s10, const std::string& keba) {
+    return "Wechselrichter=S10 E3DC\nSolarzähler=S10 E3DC\nHauszähler=S10 E3DC\n"
+           "Netzzähler=S10 E3DC\nWallbox=KEBA P30\nWechselrichterIp=" + s10 +
+           "\nSolarzählerIp=" + s10 + "\nHauszählerIp=" + s10 + "\nNetzzählerIp=" + s10 +
+           "\nWallboxIp=" + keba +
+           "\nWallboxZaehler=Nicht vorhanden\nWallboxZaehlerIp=\nNurSonne=1\n"
+           "Startüberschuss=3400\nNetz_bei_Ladung=100\nmax_Speicher_Entladung=0\n"
+           "Maximaler_Bezug_Ladung=200\nTimerBezugLaden=30\nMaxLadeStrom=16000\n"
+           "FailsafeTimeout=600\nFailsafeStrom=6000\n";
+}

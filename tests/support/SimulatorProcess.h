@@ -41,3 +41,7 @@ private:
     bool isReady = false;
     int exitCode = -1;
 };
+
+// A "Config.cfg" with the storage system in every meter role and a KEBA P30 as the station, at
+// the given loopback addresses, solar-only, with the usual control parameters.
+std::string SimulatedPlantConfig(const std::string& s10, const std::string& keba);
