@@ -162,6 +162,10 @@ public:
     void ShowChargeLevel();
     void ShowControlsAndPictures();
     void ShowTimers();
+    // Counts the cycles in a row whose station read failed; r is this cycle's read result.
+    void CountStationFailure(int32_t r);
+    // Shows the warning the control left, without holding up the next cycles.
+    void ShowControlWarning();
 
     // The direct controls of the main screen.
     void Onm_ModusClick(wxCommandEvent& event);
@@ -178,6 +182,8 @@ private:
     void ShowThresholdControls(bool show);
 
     bool cycleRunning = false;  // a tick arriving inside a running cycle does nothing
+    int32_t stationFailedCycles = 0;  // cycles in a row whose station read failed
+    int32_t stationFailure = 0;       // status of the last failed station read
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -34,7 +34,8 @@ void OrventoFrame::Onm_ladestandStartChange(wxSpinEvent&) {
 }
 
 void OrventoFrame::Onm_setuptimerClick(wxCommandEvent&) {
-    // The dialog writes the target into Session while it is open; only "Start" switches it on.
+    // "Start" writes the edited target into Session and switches the timer on; "Zurück" leaves
+    // a running timer, its target and its level as they were.
     ChargeTimer dialog(this, wxID_ANY, wxDefaultPosition, wxDefaultSize);
     if (dialog.ShowModal() != wxID_OK) return;
     Session.TimerStarted = true;

@@ -5,6 +5,7 @@
 #include "NET.h"
 #include "NumberText.h"
 #include "OrventoFrame.h"
+#include "WarningBox.h"
 #include <algorithm>
 #include <ctime>
 #include <wx/intl.h>
@@ -46,7 +47,8 @@ wxString ValueOrStatus(const wxString& label, double value, int32_t status) {
     return label + (status == 0 ? IntText(value) : Statustext(status));
 }
 
-void ReadPlant() {
+// Reads every configured role once; the station's read result, 0 when it was not read.
+int32_t ReadPlant() {
     const OrventoFrame::CONFIG& c = OrventoFrame::config;
     const DevicePair solar{c.S_Solarzaehler, c.S_SolarzaehlerIp};
     const DevicePair haus{c.S_Hauszaehler, c.S_HauszaehlerIp};
@@ -71,8 +73,14 @@ void ReadPlant() {
     if (!(wallbox == solar) && !(wallbox == haus) && !(wallbox == wr) && !(wallbox == netz)) {
         r = net.ReadWallbox(wallbox.type, wallbox.ip);
         if (r != 0) WallboxV.Status = r;
+        return r;
     }
+    return 0;
 }
+
+// Cycles in a row (30 s) after which a failing station shows its status in the status bar;
+// shorter outages keep the plug texts, as a station that answers late is no failure.
+constexpr int32_t kStationFailedCycles = 15;
 
 // Adds this cycle's sample; every 30th sample yields one energy record (one per minute).
 void CollectEnergy() {
@@ -102,17 +110,36 @@ void OrventoFrame::OnTimer(wxTimerEvent&) {
     cycleRunning = true;
     RegelCounter += 1;
     Solar.Status = Haus.Status = Speicher.Status = Netz.Status = WR.Status = -9;
-    ReadPlant();
+    CountStationFailure(ReadPlant());
     // The house is shown without the car, but only from a fresh reading: a failed read leaves
     // the old value, which already had the car taken off.
     if (Haus.Status == 0) Haus.Leistung -= WallboxV.actLeistung;
     ShowPlantStatus();
+    const bool timerWasOn = Session.TimerStarted;
     Regelung.regeln();
+    // A timer that ended in this run left the control in its own mode; the window's mode and
+    // its picture follow, so that the next click on the mode button toggles from there.
+    if (timerWasOn && !Session.TimerStarted) nurSonne = Regelung.nurSonne;
     ShowPowerAndSession();
     ShowControlsAndPictures();
     CollectEnergy();
     ShowTimers();
     cycleRunning = false;
+    ShowControlWarning();
+}
+
+void OrventoFrame::CountStationFailure(int32_t r) {
+    if (r == 0) {
+        stationFailedCycles = 0;
+        return;
+    }
+    stationFailure = r;
+    if (stationFailedCycles < kStationFailedCycles) ++stationFailedCycles;
+}
+
+void OrventoFrame::ShowControlWarning() {
+    const wxString text = Regelung.HinweisAbholen();
+    if (!text.empty()) WarningBox::Open(this, text);
 }
 
 void OrventoFrame::ShowPlantStatus() {
@@ -183,12 +210,16 @@ void OrventoFrame::ShowChargeLevel() {
 
 void OrventoFrame::ShowControlsAndPictures() {
     const int maximum = TruncInt(WallboxV.MaxcurrentHW * 690 / 1000);
-    // Before the station has reported its limit the maximum is below 6 A on one phase; the
-    // slider then stays at 1380 W, the smallest power a car charges with.
-    m_maxLeistung_Slider->SetRange(1380, std::max(maximum, 1381));
-    m_minimaleLeistungUser->SetLabel(_T("1380"));
-    m_maximaleLeistungUser->SetLabel(wxString::Format("%i", maximum));
-    SliderValue = std::min(m_maxLeistung_Slider->GetValue(), std::max(maximum, 1380));
+    // A limit below 6 A on one phase is no limit (a station that has not answered yet, the
+    // charge controller while unplugged): the slider keeps its range and the user's value
+    // until the next real limit.
+    SliderValue = m_maxLeistung_Slider->GetValue();
+    if (maximum >= 1380) {
+        m_maxLeistung_Slider->SetRange(1380, std::max(maximum, 1381));  // two values at least
+        m_minimaleLeistungUser->SetLabel(_T("1380"));
+        m_maximaleLeistungUser->SetLabel(wxString::Format("%i", maximum));
+        SliderValue = std::min(m_maxLeistung_Slider->GetValue(), maximum);
+    }
     m_SliederValue->SetLabel(wxString::Format("%i", SliderValue) + "W");
     speicherMinimumValue->SetLabel(wxString::Format("%i", SliderSpeicherMinimum->GetValue()));
 
@@ -201,8 +232,8 @@ void OrventoFrame::ShowControlsAndPictures() {
     if (!Session.TimerStarted) m_Modus->SetBitmap(nurSonne ? Sonne_bmp : Netz_bmp);
 
     StatusBar->SetStatusText(LocalTime(Clock::Now(), "%H:%M:%S %d-%m-%Y"), 7);
-    if (WallboxV.Status < 0 && ModbusErrcount > 100)
-        StatusBar->SetStatusText(_("WB: ") + Statustext(WallboxV.Status), 4);
+    if (stationFailedCycles >= kStationFailedCycles)
+        StatusBar->SetStatusText(_("WB: ") + Statustext(stationFailure), 4);
     else if (WallboxV.Status == 0 && WallboxV.plug >= 7)
         StatusBar->SetStatusText(_("WB: ") + IntText(WallboxV.actLeistung), 4);
     else if (WallboxV.plug <= 4)

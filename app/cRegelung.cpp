@@ -7,7 +7,6 @@
 #include <cmath>
 #include <limits>
 #include <wx/intl.h>
-#include <wx/msgdlg.h>
 
 namespace {
 // Divisor used when every phase that carries current reports 0 V (a broken reading): one
@@ -17,6 +16,13 @@ constexpr int32_t kFallbackVolt = 230;
 constexpr double kLivePhaseMilliamp = 1000;
 // Smallest current a vehicle accepts, mA (IEC 61851); anything below is "no surplus".
 constexpr int32_t kMinMilliamp = 6000;
+// Answer of the facade to a command the station has no use for: nothing was sent.
+constexpr int32_t kNichtAnwendbar = -9;
+// Answer of a read for a role that is not present: there is no device to fail.
+constexpr int32_t kNichtVorhanden = -10;
+// Longest time step of the energy accounting, s. A longer one (the first run after emergency
+// power, a clock set forward at time sync) would book minutes or days at this moment's power.
+constexpr int64_t kLaengsterSchritt = 10;
 
 int32_t Clamp32(int64_t value) {
     if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -25,6 +31,17 @@ int32_t Clamp32(int64_t value) {
 }
 
 int32_t Send(const wxString& command) { return NET().SendCMDWallbox(command); }
+
+// Sends a command and keeps its result as the station's status. A command that does not apply
+// to the station (the charge controller has no display) tells nothing about it: not kept.
+int32_t Befehl(const wxString& command) {
+    const int32_t result = Send(command);
+    if (result != kNichtAnwendbar) WallboxV.Status = result;
+    return result;
+}
+
+// A reading counts as fresh when this cycle's read succeeded or the role has no device.
+bool Frisch(int32_t status) { return status == 0 || status == kNichtVorhanden; }
 
 // Current (mA) for a power (W) at the voltage sum, integer arithmetic as the station gets it.
 int32_t MilliampFor(int64_t watt, int32_t volt) { return Clamp32(watt * 1000 / volt); }
@@ -68,8 +85,26 @@ int32_t cRegelung::Speicheranteil() const {
     return speichertemp;
 }
 
+// Counts the runs whose grid and battery readings failed; the available power is built from
+// them, and a failed read leaves the last values in the records.
+void cRegelung::MesswerteZaehlen() {
+    if (Frisch(Netz.Status) && Frisch(Speicher.Status)) {
+        fehlzyklen = 0;
+        if (!ueberschussUnbekannt) return;
+        ueberschussUnbekannt = false;
+        wegenFehlzyklenGesperrt = false;
+        clogg.LogEntry(_("Netz- und Speicherwerte wieder vorhanden"));
+        return;
+    }
+    if (ueberschussUnbekannt) return;
+    if (++fehlzyklen < kFehlzyklenBisUnbekannt) return;
+    ueberschussUnbekannt = true;
+    clogg.LogEntry(_(L"Keine Netz- und Speicherwerte: Überschussladen angehalten"));
+}
+
 int32_t cRegelung::regeln() {
     const int32_t now = Clock::Now();
+    MesswerteZaehlen();
     Phasenspannung();
     const int32_t speichertemp = Speicheranteil();
 
@@ -96,9 +131,13 @@ int32_t cRegelung::Verbunden(int32_t now) {
     if (Session.TimerStarted) Ladetimer(now);
     Session.currentP = WallboxV.actLeistung;
 
-    if (nurSonne) {
+    if (nurSonne && ueberschussUnbekannt) {
+        UeberschussUnbekannt();
+    } else if (nurSonne) {
+        wegenFehlzyklenGesperrt = false;
         if (NurSonneFreigabe() != 0) return -10;
     } else {
+        wegenFehlzyklenGesperrt = false;
         DirektFreigabe();
     }
 
@@ -132,8 +171,7 @@ void cRegelung::Ladetimer(int32_t now) {
         // Switched off before the box: the box runs a nested event loop that delivers timer
         // ticks, and a tick must not find the timer still on and stack another box.
         Session.TimerStarted = false;
-        wxMessageBox(_(L"Keine maximale Ladedauer eingetragen!\nOder kein Fahrzeug gewählt!"),
-                     wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+        hinweis = _(L"Keine maximale Ladedauer eingetragen!\nOder kein Fahrzeug gewählt!");
         return;
     }
     const int64_t noetig = int64_t{Session.ZielProzent} - Auto.Zuladung - Session.Vorladung;
@@ -161,15 +199,17 @@ int32_t cRegelung::NurSonneFreigabe() {
         Session.status = 2;
         Session.NetzTimerBezug = 0;
         if (Session.NetzTimerKeinBezug > 0) Session.NetzTimerKeinBezug -= 1;
-        if (!WallboxV.entsperrt && -Netz.Leistung >= initBilanz) WallboxV.Status = Send("enable");
+        if (!WallboxV.entsperrt && -Netz.Leistung >= initBilanz) Befehl("enable");
         Freigeben(ziel);
         if (WallboxV.Status != 0) return WallboxV.Status;
-        WallboxV.Status = Send("Anzeige " + WattText(ziel, volt));
+        Befehl("Anzeige " + WattText(ziel, volt));
         return 0;
     }
 
     // Below 6 A: grid assistance tops the surplus up to 6 A, for a limited time per stretch.
-    ziel = TruncInt(ziel + (maxBezug - Netz.Leistung + Session.currentP) / volt * 1000);
+    // The car's power and the grid draw are already in the surplus; what assistance adds is
+    // the tolerated draw, so it holds exactly while the grid draw stays within maxBezug.
+    ziel = TruncInt(ziel + maxBezug * 1000 / volt);
     const int64_t budget = int64_t{TruncInt(timerBezug)} * 60;
     if (WallboxV.entsperrt && Session.NetzTimerBezug < budget && ziel >= kMinMilliamp &&
         Session.NetzTimerKeinBezug == 0) {
@@ -178,10 +218,20 @@ int32_t cRegelung::NurSonneFreigabe() {
         Freigeben(ziel);
         Send("Anzeige " + WattText(ziel, volt));
     } else {
-        WallboxV.Status = Send("disable");
+        Befehl("disable");
         Send("Anzeige Sonne?");
     }
     return 0;
+}
+
+// Solar-only control without fresh grid and battery readings: the surplus is unknown, so the
+// station is disabled once, as for too little surplus, and nothing is released after that.
+// Charging resumes through the start rule once readings return.
+void cRegelung::UeberschussUnbekannt() {
+    if (wegenFehlzyklenGesperrt) return;
+    wegenFehlzyklenGesperrt = true;
+    Befehl("disable");
+    Send("Anzeige Sonne?");
 }
 
 // Direct release at the user's limit, whatever the surplus.
@@ -194,13 +244,13 @@ void cRegelung::DirektFreigabe() {
     if (volt < 660 && ziel > 16000) ziel = 16000;
 
     if (!WallboxV.entsperrt) {
-        WallboxV.Status = Send("enable");
+        Befehl("enable");
         WallboxV.entsperrt = true;
     }
     if (WallboxV.entsperrt && RegelCounter >= 0) {
-        WallboxV.Status = Send("freigeben " + wxString::Format("%i", ziel));
+        const int32_t result = Befehl("freigeben " + wxString::Format("%i", ziel));
         Session.status = 2;
-        if (WallboxV.Status == 0) RegelCounter = 0;
+        if (result == 0) RegelCounter = 0;
     }
     Send("Anzeige " + IntText(WallboxV.actLeistung));
     Session.NetzTimerKeinBezug = 0;
@@ -210,24 +260,23 @@ void cRegelung::DirektFreigabe() {
 // Sends a release unless the cycle counter says otherwise; a success restarts the counter.
 void cRegelung::Freigeben(int32_t ziel) {
     if (RegelCounter < 0) return;
-    WallboxV.Status = Send("freigeben " + wxString::Format("%i", ziel));
-    if (WallboxV.Status == 0) RegelCounter = 0;
+    if (Befehl("freigeben " + wxString::Format("%i", ziel)) == 0) RegelCounter = 0;
 }
 
 // Charged and grid-supplied energy of the session (W·s, single precision) and the eco balance.
 void cRegelung::Energiebilanz() {
     if (!(WallboxV.actLeistung > 0)) return;
-    const bool vorwaerts = Session.oldtime < Session.newtime;
-    const float dt = static_cast<float>(int64_t{Session.newtime} - Session.oldtime);
-    const float auto_ = static_cast<float>(WallboxV.actLeistung);
-    const float netz = static_cast<float>(Netz.Leistung);
-    // Only forward intervals count, for the grid share as for the charge: a clock set back
-    // must not make the grid energy negative and the balance exceed 100 %.
-    if (netz > 0 && vorwaerts) {
-        const float anteil = (netz - auto_ <= 0) ? netz : auto_;
-        Session.Bezugcount += dt * anteil;
+    const int64_t schritt = int64_t{Session.newtime} - Session.oldtime;
+    // Only short forward steps count, for the grid share as for the charge: a clock set back
+    // must not make the grid energy negative, and a long gap is not known to have charged at
+    // this moment's power.
+    if (schritt > 0 && schritt <= kLaengsterSchritt) {
+        const float dt = static_cast<float>(schritt);
+        const float auto_ = static_cast<float>(WallboxV.actLeistung);
+        const float netz = static_cast<float>(Netz.Leistung);
+        if (netz > 0) Session.Bezugcount += dt * ((netz - auto_ <= 0) ? netz : auto_);
+        Session.Ladungcount += dt * auto_;
     }
-    Session.Ladungcount += vorwaerts ? dt * auto_ : 0.0f;
     if (Session.Ladungcount > 0) {
         const float bilanz =
             100.0f / Session.Ladungcount * (Session.Ladungcount - Session.Bezugcount);
@@ -238,31 +287,36 @@ void cRegelung::Energiebilanz() {
 }
 
 int32_t cRegelung::NichtVerbunden(int32_t now) {
+    wegenFehlzyklenGesperrt = false;
     if (WallboxV.entsperrt) {
-        WallboxV.Status = Send("disable");
+        Befehl("disable");
         WallboxV.entsperrt = false;
     }
-    if (Session.Endzeit == 0 && Session.status > 0) {
-        clogg.LogEntry(_("Session beendet"));
-        Session.Endzeit = now;
-        Session.status = 4;
-    }
-    Session.Sessiondauer = Clamp32(int64_t{Session.Endzeit} - Session.Startzeit);
+    SessionBeenden(now);
 
     // What could be released, in whole amperes, shown on the station's display.
     const int32_t volt = Session.Summenspannung;
     const int32_t ampere = TruncInt(avlLeistung) / volt;
     const int32_t ziel = CapTarget(Clamp32(int64_t{ampere} * 1000), maxLadeStrom, volt);
     if (ziel >= kMinMilliamp)
-        WallboxV.Status = Send("Anzeige " + WattText(ziel, volt));
+        Befehl("Anzeige " + WattText(ziel, volt));
     else
         Send("Anzeige Sonne?");
-
-    if (Session.status == 4) {
-        Session.status = 5;
-        clogg.LogEntrySession(Zusammenfassung());
-    }
     return 0;
+}
+
+// Ends an open session and writes its summary: the one place a session is closed, for a
+// vehicle that leaves as for the program's exit.
+void cRegelung::SessionBeenden(int32_t now) {
+    if (Session.Endzeit == 0 && Session.status > 0) {
+        clogg.LogEntry(_("Session beendet"));
+        Session.Endzeit = now;
+        Session.status = 4;
+    }
+    Session.Sessiondauer = Clamp32(int64_t{Session.Endzeit} - Session.Startzeit);
+    if (Session.status != 4) return;
+    Session.status = 5;
+    clogg.LogEntrySession(Zusammenfassung());
 }
 
 // The session summary line of the session log.
@@ -277,7 +331,13 @@ void cRegelung::LetzterLauf() {
     if (letzterLaufErledigt) return;
     letzterLaufErledigt = true;
     WallboxV.AutoVerbunden = false;
-    regeln();
+    SessionBeenden(Clock::Now());
+}
+
+wxString cRegelung::HinweisAbholen() {
+    wxString text;
+    text.swap(hinweis);
+    return text;
 }
 
 wxString cRegelung::Dauertext(int32_t sekunden) {

@@ -21,28 +21,44 @@ public:
     int32_t speicherMinimum = 100;  // percent
     double maxSpeicherEntladung = 0;  // W
 
+    // Cycles in a row without fresh grid and battery readings (30 s) after which the surplus
+    // counts as unknown and solar-only charging stops.
+    static constexpr int32_t kFehlzyklenBisUnbekannt = 15;
+
     // One control run; 0 normally, -1 on emergency power, -10 when a surplus release failed.
     int32_t regeln();
 
-    // The run at program exit, as for a disconnected vehicle: disables a released station and
-    // closes an open session. Runs at most once per process.
+    // The run at program exit: closes and logs an open session, also one open during emergency
+    // power. It sends nothing: the window's shut-down has already had the station's last word.
+    // Runs at most once per process.
     void LetzterLauf();
+
+    // A warning for the user that the last run left (empty when none), handed over once. The
+    // window shows it after its cycle, so no box ever holds up the control.
+    wxString HinweisAbholen();
 
     // Duration text such as "1T:1H:1M:01" for a number of seconds.
     static wxString Dauertext(int32_t sekunden);
 
 private:
+    void MesswerteZaehlen();
     void Phasenspannung();
     int32_t Speicheranteil() const;
     int32_t Verbunden(int32_t now);
     int32_t NichtVerbunden(int32_t now);
     void SessionStart(int32_t now);
+    void SessionBeenden(int32_t now);
     void Ladetimer(int32_t now);
     int32_t NurSonneFreigabe();
     void DirektFreigabe();
+    void UeberschussUnbekannt();
     void Freigeben(int32_t ziel);
     void Energiebilanz();
     wxString Zusammenfassung();
 
     bool letzterLaufErledigt = false;
+    int32_t fehlzyklen = 0;             // runs in a row without fresh grid and battery readings
+    bool ueberschussUnbekannt = false;  // fehlzyklen reached kFehlzyklenBisUnbekannt
+    bool wegenFehlzyklenGesperrt = false;  // the station was disabled for the unknown surplus
+    wxString hinweis;
 };

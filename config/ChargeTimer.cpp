@@ -92,12 +92,18 @@ void ChargeTimer::FitSpinControls() {
 void ChargeTimer::OnInit(wxInitDialogEvent& event) {
     FitSpinControls();
     // The seconds of this moment stay in the target; only date, hour and minute are edited.
-    Session.TimerTarget = wxDateTime(static_cast<time_t>(Clock::Now()));
+    target = wxDateTime(static_cast<time_t>(Clock::Now()));
     ShowTargetDate();
-    Session.ZielProzent = 100;
-    m_targetStunde->SetValue(Session.TimerTarget.GetHour());
-    m_targetMinuten->SetValue(Session.TimerTarget.GetMinute());
+    zielProzent = 100;
+    m_targetStunde->SetValue(target.GetHour());
+    m_targetMinuten->SetValue(target.GetMinute());
     event.Skip();
+}
+
+bool ChargeTimer::TransferDataFromWindow() {
+    Session.TimerTarget = target;
+    Session.ZielProzent = zielProzent;
+    return wxDialog::TransferDataFromWindow();
 }
 
 void ChargeTimer::Onm_changeDateChangeUp(wxSpinEvent& event) { StepDate(event.GetPosition()); }
@@ -110,10 +116,10 @@ void ChargeTimer::StepDate(int position) {
     // A step is 24 hours, so across a change between summer and winter time the target's
     // clock time moves by an hour. The hour and minute fields follow the target so that they
     // always show the moment the timer will aim at.
-    Session.TimerTarget.Add(wxTimeSpan::Hours(24L * days));
+    target.Add(wxTimeSpan::Hours(24L * days));
     ShowTargetDate();
-    m_targetStunde->SetValue(Session.TimerTarget.GetHour());
-    m_targetMinuten->SetValue(Session.TimerTarget.GetMinute());
+    m_targetStunde->SetValue(target.GetHour());
+    m_targetMinuten->SetValue(target.GetMinute());
     // The toolkit records the new position only after this handler returns, so the button is
     // set back to 0 afterwards.
     CallAfter(&ChargeTimer::ResetSpinButton);
@@ -125,21 +131,20 @@ void ChargeTimer::ResetSpinButton() {
 }
 
 void ChargeTimer::ShowTargetDate() {
-    SetBigLabel(m_targetDate, Session.TimerTarget.Format(_T("%d.%m.%Y")));
+    SetBigLabel(m_targetDate, target.Format(_T("%d.%m.%Y")));
 }
 
 void ChargeTimer::Onm_targetStundeChange(wxSpinEvent&) {
-    Session.TimerTarget.SetHour(static_cast<wxDateTime::wxDateTime_t>(m_targetStunde->GetValue()));
+    target.SetHour(static_cast<wxDateTime::wxDateTime_t>(m_targetStunde->GetValue()));
 }
 
 void ChargeTimer::Onm_targetMinutenChange(wxSpinEvent&) {
-    Session.TimerTarget.SetMinute(
-        static_cast<wxDateTime::wxDateTime_t>(m_targetMinuten->GetValue()));
+    target.SetMinute(static_cast<wxDateTime::wxDateTime_t>(m_targetMinuten->GetValue()));
 }
 
 void ChargeTimer::Onm_targetProzentCmdScroll(wxScrollEvent&) { TakeProzent(); }
 
 void ChargeTimer::TakeProzent() {
-    Session.ZielProzent = m_targetProzent->GetValue();
-    SetBigLabel(m_valueProzent, wxString::Format("%i%%", Session.ZielProzent));
+    zielProzent = m_targetProzent->GetValue();
+    SetBigLabel(m_valueProzent, wxString::Format("%i%%", zielProzent));
 }

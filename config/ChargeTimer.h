@@ -7,8 +7,9 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
-// Edits Session.TimerTarget and Session.ZielProzent directly while it is open; the opener
-// switches the timer on when the dialog ends with "Start".
+// Edits copies of the target moment and level; "Start" writes them to Session.TimerTarget and
+// Session.ZielProzent, "Zurück" leaves a running timer exactly as it was. The opener switches
+// the timer on when the dialog ends with "Start".
 class ChargeTimer : public wxDialog {
 public:
     ChargeTimer(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
@@ -20,6 +21,8 @@ public:
     void Onm_targetStundeChange(wxSpinEvent& event);
     void Onm_targetMinutenChange(wxSpinEvent& event);
     void Onm_targetProzentCmdScroll(wxScrollEvent& event);
+    // "Start": the edited target becomes the timer's target.
+    bool TransferDataFromWindow() override;
 
     static const long ID_changeDate, ID_targetDate, ID_targetStunde, ID_targetMinuten,
         ID_targetProzent, ID_STATICTEXT1;
@@ -37,6 +40,8 @@ private:
     // The spin button's position the last step was measured from; it goes back to 0 after
     // every step so that one click is one day and its range never limits the date.
     int spinBase = 0;
+    wxDateTime target;    // the edited target moment, local time
+    int zielProzent = 100;  // the edited target level, percent
 
     void CreateControls();
     void FitSpinControls();

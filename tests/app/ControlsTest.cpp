@@ -131,16 +131,58 @@ TEST_F(ControlsTest, ModeButtonBringsTheWindowAndTheControlTogetherAgain) {
     EXPECT_FALSE(Regelung.nurSonne);
 }
 
+// The dialog edits copies: neither opening it nor editing in it touches a running timer, and
+// "Zurück" leaves the timer, its target and its level exactly as they were.
 TEST_F(ControlsTest, TimerLeftWithBackChangesNeitherTheTimerNorThePicture) {
+    const wxDateTime target(7, wxDateTime::Dec, 2026, 6, 30, 15);
     for (bool active : {false, true}) {
+        SCOPED_TRACE(active);
         Session.TimerStarted = active;
+        Session.TimerTarget = target;
+        Session.ZielProzent = 80;
         frame->m_Modus->SetBitmap(active ? Sonne_Netz : Netz_bmp);
-        DialogDriver<ChargeTimer> driver([](ChargeTimer& d) { ClickOn(d.back); });
+        DialogDriver<ChargeTimer> driver([target](ChargeTimer& d) {
+            EXPECT_EQ(Session.TimerTarget, target);
+            EXPECT_EQ(Session.ZielProzent, 80);
+            d.m_targetProzent->SetValue(30);
+            wxCommandEvent moved(wxEVT_SLIDER, d.m_targetProzent->GetId());
+            d.m_targetProzent->ProcessWindowEvent(moved);
+            EXPECT_EQ(d.m_valueProzent->GetLabel(), "30%");
+            EXPECT_EQ(Session.ZielProzent, 80);
+            ClickOn(d.back);
+        });
         Press(frame->m_setuptimer);
         EXPECT_EQ(driver.opened, 1);
         EXPECT_EQ(Session.TimerStarted, active);
+        EXPECT_EQ(Session.TimerTarget, target);
+        EXPECT_EQ(Session.ZielProzent, 80);
         EXPECT_EQ(ShownColour(frame->m_Modus), active ? *wxGREEN : *wxBLUE);
     }
+}
+
+// The control ends a timer that reached its level in solar-only mode; the window's mode and
+// picture follow, and the next click toggles from there.
+TEST_F(ControlsTest, TimerThatEndsLeavesTheWindowInTheControlsMode) {
+    frame->nurSonne = false;
+    Regelung.nurSonne = false;
+    Session.TimerStarted = true;
+    frame->m_Modus->SetBitmap(Sonne_Netz);
+    Auto.Daten.maxLadedauer = 10;
+    Session.ZielProzent = 80;
+    Session.Vorladung = 80;  // already there
+    WallboxV.AutoVerbunden = true;
+    wxTimer timer;
+    wxTimerEvent tick(timer);
+    frame->OnTimer(tick);
+    EXPECT_FALSE(Session.TimerStarted);
+    EXPECT_TRUE(Regelung.nurSonne);
+    EXPECT_TRUE(frame->nurSonne);
+    EXPECT_EQ(ShownColour(frame->m_Modus), *wxYELLOW);
+
+    ClickOn(frame->m_Modus);
+    EXPECT_FALSE(frame->nurSonne);
+    EXPECT_FALSE(Regelung.nurSonne);
+    EXPECT_EQ(ShownColour(frame->m_Modus), *wxBLUE);
 }
 
 TEST_F(ControlsTest, ThresholdControlsFollowTheTwoBatteryRules) {

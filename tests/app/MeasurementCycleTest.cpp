@@ -4,10 +4,38 @@
 #include "NET.h"
 #include "OrventoFrame.h"
 #include "TestSupport.h"
+#include "WarningBox.h"
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <wx/modalhook.h>
 
 namespace {
+// Counts modal dialogs and closes them at once, so that a box that would wait fails the test
+// instead of hanging it.
+class NoModalDialogs : public wxModalDialogHook {
+public:
+    NoModalDialogs() { Register(); }
+    int opened = 0;
+
+protected:
+    int Enter(wxDialog*) override {
+        ++opened;
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// The warning boxes on screen that have not been destroyed.
+std::vector<WarningBox*> OpenWarningBoxes() {
+    std::vector<WarningBox*> boxes;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* box = dynamic_cast<WarningBox*>(window);
+        if (box && !wxPendingDelete.Member(box)) boxes.push_back(box);
+    }
+    return boxes;
+}
+
 class MeasurementCycleTest : public ScratchDirTest {
 protected:
     void SetUp() override {
@@ -81,27 +109,56 @@ TEST_F(MeasurementCycleTest, AbsentRolesShowNVAndTheBatteryLevelKeepsItsText) {
     EXPECT_EQ(RegelCounter, 31);
 }
 
-TEST_F(MeasurementCycleTest, StationFieldFollowsErrorsAndPlugState) {
+TEST_F(MeasurementCycleTest, StationFieldFollowsPlugState) {
     struct Case {
         int32_t status;
-        int32_t errors;
         int32_t plug;
         const char* text;
     } cases[] = {
-        {-38, 101, 7, "WB: timeout3"},  {-48, 101, 0, "WB: timeout4"},
-        {-8, 100, 7, "keep"},            {-8, 100, 3, "k. Fahrzeug"},
-        {0, 0, 7, "WB: 3680"},           {0, 0, 4, "k. Fahrzeug"},
-        {0, 0, 5, "Verriegelung?"},      {0, 0, 6, "Verriegelung?"},
-        {25, 101, 7, "keep"},  // the charge controller's positive codes are not errors here
+        {0, 7, "WB: 3680"},      {0, 4, "k. Fahrzeug"},   {0, 5, "Verriegelung?"},
+        {0, 6, "Verriegelung?"}, {-8, 7, "keep"},        {-8, 3, "k. Fahrzeug"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         frame->StatusBar->SetStatusText("keep", 4);
         WallboxV.Status = c.status;
-        ModbusErrcount = c.errors;
         WallboxV.plug = c.plug;
         WallboxV.actLeistung = 3680;
         frame->ShowControlsAndPictures();
+        EXPECT_EQ(Field(4), c.text);
+    }
+}
+
+// Whatever the station kind and its codes, a station whose reads have failed for 15 cycles in
+// a row (30 s) shows its status; before that the last plug text stays.
+TEST_F(MeasurementCycleTest, StationFieldShowsAFailureThatLasts30Seconds) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> reads;  // read results, one per cycle
+        const char* text;
+    } cases[] = {
+        {"14 failed reads keep the last text", std::vector<int32_t>(14, -8), "WB: 3680"},
+        {"the 15th shows the failure", std::vector<int32_t>(15, -8), "WB: timeout"},
+        {"the charge controller without answer", std::vector<int32_t>(40, -38), "WB: timeout3"},
+        {"a code outside the table", std::vector<int32_t>(15, 12), "WB: 12"},
+        {"no station", std::vector<int32_t>(15, -10), "WB: NV"},
+        {"the last failure's status is shown", {-3, -3, -3, -3, -3, -3, -3, -3, -3, -3, -3, -3,
+                                                 -3, -3, -48}, "WB: timeout4"},
+        {"one good read starts the count again",
+         {-8, -8, -8, -8, -8, -8, -8, -8, -8, -8, -8, -8, -8, -8, 0, -8}, "WB: 3680"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->CountStationFailure(0);
+        WallboxV.plug = 7;
+        WallboxV.actLeistung = 3680;
+        WallboxV.Status = 0;
+        frame->ShowControlsAndPictures();
+        WallboxV.Status = -8;  // whatever the station's last answer was
+        for (int32_t r : c.reads) {
+            frame->CountStationFailure(r);
+            frame->ShowControlsAndPictures();
+        }
         EXPECT_EQ(Field(4), c.text);
     }
 }
@@ -221,11 +278,34 @@ TEST_F(MeasurementCycleTest, SliderRangeFollowsTheStation) {
     WallboxV.MaxcurrentHW = 16000;
     frame->ShowControlsAndPictures();
     EXPECT_EQ(SliderValue, 11040);
-    // Before the station reported its limit, the smallest charging power stays the limit.
-    WallboxV.MaxcurrentHW = 0;
+    EXPECT_EQ(frame->m_maxLeistung_Slider->GetMax(), 11040);
+}
+
+// A cycle without a real limit (a station that has not answered, the charge controller while
+// unplugged) leaves the slider and the user's value as they were.
+TEST_F(MeasurementCycleTest, SliderKeepsTheUsersValueThroughACycleWithoutALimit) {
+    for (double missing : {0.0, 1999.0}) {
+        SCOPED_TRACE(missing);
+        WallboxV.MaxcurrentHW = 32000;
+        frame->ShowControlsAndPictures();
+        frame->m_maxLeistung_Slider->SetValue(11000);
+        frame->ShowControlsAndPictures();
+        WallboxV.MaxcurrentHW = missing;
+        frame->ShowControlsAndPictures();
+        EXPECT_EQ(frame->m_maxLeistung_Slider->GetMin(), 1380);
+        EXPECT_EQ(frame->m_maxLeistung_Slider->GetMax(), 22080);
+        EXPECT_EQ(frame->m_maxLeistung_Slider->GetValue(), 11000);
+        EXPECT_EQ(frame->m_maximaleLeistungUser->GetLabel(), "22080");
+        EXPECT_EQ(SliderValue, 11000);
+        WallboxV.MaxcurrentHW = 32000;
+        frame->ShowControlsAndPictures();
+        EXPECT_EQ(frame->m_maxLeistung_Slider->GetValue(), 11000);
+        EXPECT_EQ(SliderValue, 11000);
+    }
+    // The smallest real limit still applies.
+    WallboxV.MaxcurrentHW = 2000;
     frame->ShowControlsAndPictures();
     EXPECT_EQ(SliderValue, 1380);
-    EXPECT_EQ(frame->m_maximaleLeistungUser->GetLabel(), "0");
 }
 
 TEST_F(MeasurementCycleTest, CountdownAndTimerTarget) {
@@ -258,5 +338,40 @@ TEST_F(MeasurementCycleTest, ATickInsideARunningCycleDoesNothing) {
     EXPECT_EQ(nested, 1 + 1);  // "disable" and the display text, each sent once
     NET::commandHook = [](const wxString&) { return 0; };  // `nested` ends with this test
     EXPECT_EQ(RegelCounter, 31);  // one cycle counted, not two
+}
+
+// The charge timer's warning waits for the user without holding up the measurement: the
+// cycles go on while it is open (a modal box would fail the hook at once).
+TEST_F(MeasurementCycleTest, TimerWarningDoesNotHoldUpTheCycles) {
+    NoModalDialogs noModal;
+    WallboxV.AutoVerbunden = true;
+    Session.TimerStarted = true;
+    Auto.Daten.maxLadedauer = 0;
+    Cycle();
+    EXPECT_FALSE(Session.TimerStarted);
+    std::vector<WarningBox*> boxes = OpenWarningBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->GetMessage().ToStdString(wxConvUTF8),
+              "Keine maximale Ladedauer eingetragen!\nOder kein Fahrzeug gew\xC3\xA4hlt!");
+
+    const auto releases = [this] {
+        return std::count_if(commands.begin(), commands.end(), [](const std::string& c) {
+            return c.rfind("freigeben", 0) == 0;
+        });
+    };
+    const auto before = releases();
+    for (int i = 0; i < 5; ++i) {
+        Cycle();
+        PumpEvents(10);
+        ASSERT_TRUE(boxes[0]->IsShown()) << "cycle " << i;
+    }
+    EXPECT_EQ(releases() - before, 5);
+    EXPECT_EQ(OpenWarningBoxes().size(), 1u);
+
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    boxes[0]->ProcessWindowEvent(ok);
+    PumpEvents(20);
+    EXPECT_TRUE(OpenWarningBoxes().empty());
+    EXPECT_EQ(noModal.opened, 0);
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include "OrventoFrame.h"
 #include "SimulatorProcess.h"
 #include "TestSupport.h"
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -78,16 +79,78 @@ TEST_F(ProgramTest, RunsAgainstTheSimulatedPlantAndLeavesTheStationSafe) {
     EXPECT_EQ(Commands(sim),
               (std::vector<std::string>{"display 0 1 300 0  Offline", "failsafe 0 6000  0",
                                         "ena 1", "stop 6de9e5a97615663795"}));
+    // The last control run closes the session but leaves the station as the shut-down left it.
     Regelung.LetzterLauf();
-    const std::vector<std::string> last = Commands(sim);
-    ASSERT_FALSE(last.empty());
-    EXPECT_EQ(last[0], "ena 0");
+    EXPECT_EQ(Commands(sim), std::vector<std::string>{});
     const std::vector<std::string> summary = ReadFileLines("Session.log");
     ASSERT_EQ(summary.size(), 2u);
     EXPECT_NE(summary[1].find("Session beendet Dauer: "), std::string::npos);
     const std::string events = ReadFileBytes("Event.log");
     EXPECT_LT(events.find("Programm gestartet"), events.find("Fahrzeug verbunden"));
     EXPECT_LT(events.find("Programmende"), events.find("Session beendet"));
+}
+
+class Cycles {
+public:
+    explicit Cycles(OrventoFrame& frame) : frame(frame) {}
+    void Run(int count) {
+        for (int i = 0; i < count; ++i) {
+            wxTimerEvent tick(*frame.m_timer);
+            frame.OnTimer(tick);
+        }
+    }
+
+private:
+    OrventoFrame& frame;
+};
+
+size_t CountStartingWith(const std::vector<std::string>& commands, const std::string& prefix) {
+    return std::count_if(commands.begin(), commands.end(),
+                         [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+}
+
+// The storage system vanishes in the middle of a solar-only session: 14 cycles still release
+// on its last readings, the 15th disables the station, then nothing is sent until readings
+// return, and charging resumes through the start rule.
+TEST_F(ProgramTest, StorageSystemThatVanishesStopsSolarCharging) {
+    SimulatorProcess sim({"--s10", "127.0.0.63", "--keba", "127.0.0.64", "--speed", "0",
+                          "--set", "plant solar 8000", "--set", "plant house 500", "--set",
+                          "plant battery 0", "--set", "keba car plugged"});
+    ASSERT_TRUE(sim.ready()) << sim.ErrorOutput();
+    WriteFileBytes("Config.cfg", SimulatedPlantConfig("127.0.0.63", "127.0.0.64"));
+    auto frame = std::make_unique<OrventoFrame>(nullptr);
+    frame->OnInit();
+    frame->m_timer->Stop();
+    Cycles cycles(*frame);
+    cycles.Run(5);
+    ASSERT_TRUE(WallboxV.entsperrt);
+    Commands(sim);
+
+    ASSERT_EQ(sim.Command("s10 fault blackhole"), "ok");
+    for (int i = 0; i < 14; ++i) {
+        cycles.Run(1);
+        ASSERT_EQ(CountStartingWith(Commands(sim), "curr "), 1u) << "failed cycle " << i + 1;
+    }
+    EXPECT_EQ(frame->StatusBar->GetStatusText(0), "Solar: connect?");
+    cycles.Run(1);
+    EXPECT_EQ(Commands(sim),
+              (std::vector<std::string>{"ena 0", "display 0 1 300 0  Sonne?"}));
+    cycles.Run(10);
+    EXPECT_EQ(Commands(sim), std::vector<std::string>{});
+    EXPECT_FALSE(WallboxV.entsperrt);  // as the station reports it
+    EXPECT_NE(sim.Command("keba status").find("enable 0"), std::string::npos);
+
+    // Back with 7500 W of feed-in, above the 3400 W that start charging.
+    ASSERT_EQ(sim.Command("s10 fault none"), "ok");
+    cycles.Run(1);
+    const std::vector<std::string> resumed = Commands(sim);
+    ASSERT_FALSE(resumed.empty());
+    EXPECT_EQ(resumed[0], "ena 1");
+    EXPECT_EQ(CountStartingWith(resumed, "curr "), 1u);
+    const std::string events = ReadFileBytes("Event.log");
+    const size_t outage = events.find("Keine Netz- und Speicherwerte");
+    EXPECT_NE(outage, std::string::npos);
+    EXPECT_LT(outage, events.find("Netz- und Speicherwerte wieder vorhanden"));
 }
 
 // Starts the program in the working directory; SIGTERM once ready(), then waits (bounded) for
@@ -115,6 +178,29 @@ int RunAndTerminate(const std::function<bool()>& ready) {
 
 bool Logged(const char* text) {
     return ReadFileBytes("Event.log").find(text) != std::string::npos;
+}
+
+// The program itself with a vehicle charging: the station's last commands are those of the
+// shut-down, and the last control run at exit still closes and logs the session.
+TEST_F(ProgramTest, ExitSendsTheShutDownLastAndClosesTheSession) {
+    SimulatorProcess sim({"--s10", "127.0.0.65", "--keba", "127.0.0.66", "--speed", "0",
+                          "--set", "plant solar 8000", "--set", "plant house 500", "--set",
+                          "plant battery 0", "--set", "keba car plugged"});
+    ASSERT_TRUE(sim.ready()) << sim.ErrorOutput();
+    WriteFileBytes("Config.cfg", SimulatedPlantConfig("127.0.0.65", "127.0.0.66"));
+    EXPECT_EQ(RunAndTerminate([] { return Logged("Fahrzeug verbunden"); }), 0);
+
+    const std::vector<std::string> commands = Commands(sim);
+    const auto offline = std::find(commands.begin(), commands.end(), "display 0 1 300 0  Offline");
+    ASSERT_NE(offline, commands.end());
+    EXPECT_EQ(std::vector<std::string>(offline, commands.end()),
+              (std::vector<std::string>{"display 0 1 300 0  Offline", "failsafe 0 6000  0",
+                                        "ena 1", "stop 6de9e5a97615663795"}));
+    const std::vector<std::string> sessions = ReadFileLines("Session.log");
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_NE(sessions[1].find("Session beendet Dauer: "), std::string::npos);
+    const std::string events = ReadFileBytes("Event.log");
+    EXPECT_LT(events.find("Programmende"), events.find("Session beendet"));
 }
 
 // The program itself, as the system starts and stops it: SIGTERM ends it through the window's

@@ -1,9 +1,7 @@
 // Control runs over time: the session with its summary, the eco balance, the grid-assist
 // budget, the charge timer and the last run at exit.
 #include "RegelungFixture.h"
-#include <wx/msgdlg.h>
 
-#define wxTEST_DIALOG_HOOK_CLASS GTestModalHook
 #include <wx/testing.h>
 
 namespace {
@@ -23,24 +21,6 @@ protected:
         const int answer = wxTestingModalHook::Enter(dialog);
         return answer == wxID_NONE ? wxID_CANCEL : answer;
     }
-};
-
-// Answers the charge timer's warning with OK and notes what the program showed and held.
-class ExpectTimerWarning : public wxExpectModal<wxMessageDialog> {
-public:
-    ExpectTimerWarning(wxString& text, bool& timerOnWhileShown)
-        : wxExpectModal<wxMessageDialog>(wxID_OK), text(text), timerOn(timerOnWhileShown) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* box) const override {
-        text = box->GetMessage();
-        timerOn = Session.TimerStarted;
-        return wxID_OK;
-    }
-
-private:
-    wxString& text;
-    bool& timerOn;
 };
 
 class RegelungSessionTest : public RegelungFixture {
@@ -310,54 +290,58 @@ TEST_F(RegelungSessionTest, ChargeTimerSwitchesToFullPowerInTime) {
     }
 }
 
+// The control shows no box itself (an unexpected one would fail the hook): it leaves the warning
+// for the window, which shows it once the cycle is over.
 TEST_F(RegelungSessionTest, ChargeTimerWithoutVehicleWarnsOnceAndSwitchesOff) {
     RunningSession();
     Netz.Leistung = -1480;
     Session.TimerStarted = true;
     Session.ZielProzent = 80;
-    wxString text;
-    bool timerOnWhileShown = true;
-    int32_t result = 99;
-    wxTEST_DIALOG(result = Cycle(), ExpectTimerWarning(text, timerOnWhileShown));
-    EXPECT_EQ(text.ToStdString(wxConvUTF8),
+    GTestModalHook noBox(__FILE__, __LINE__, "");
+    EXPECT_EQ(Cycle(), 0);
+    EXPECT_EQ(Regelung.HinweisAbholen().ToStdString(wxConvUTF8),
               "Keine maximale Ladedauer eingetragen!\nOder kein Fahrzeug gew\xC3\xA4hlt!");
-    EXPECT_FALSE(timerOnWhileShown);
+    EXPECT_TRUE(Regelung.HinweisAbholen().empty());  // handed over once
     EXPECT_FALSE(Session.TimerStarted);
-    EXPECT_EQ(result, 0);
     EXPECT_EQ(Take(), (Commands{"freigeben 6000", "Anzeige 1380"}));
 
-    // The next run shows no box (an unexpected one would fail the hook).
     now += 2;
-    GTestModalHook noBox(__FILE__, __LINE__, "");
     Cycle();
-    noBox.CheckUnmetExpectations();
+    EXPECT_TRUE(Regelung.HinweisAbholen().empty());
     EXPECT_EQ(Take(), (Commands{"freigeben 6000", "Anzeige 1380"}));
+    noBox.CheckUnmetExpectations();
 }
 
-TEST_F(RegelungSessionTest, LastRunAtExitClosesTheSessionOnce) {
-    RunningSession();
-    WallboxV.actLeistung = 3680;
-    Netz.Leistung = -500;
-    WallboxV.EnergieSession = 1234;
-    Cycle();
-    Take();
-    now += 60;
+// The window's shut-down has had the station's last word; the last run only closes the session,
+// also one that is open while the house runs on emergency power.
+TEST_F(RegelungSessionTest, LastRunAtExitClosesTheSessionOnceAndSendsNothing) {
+    for (int32_t notstrom : {0, 1}) {
+        SCOPED_TRACE(notstrom);
+        Fresh();
+        RunningSession();
+        WallboxV.actLeistung = 3680;
+        Netz.Leistung = -500;
+        WallboxV.EnergieSession = 1234;
+        Cycle();
+        Solar.Notstrom = notstrom;
+        now += 2;
+        Cycle();
+        Take();
+        now += 58;
 
-    Regelung.LetzterLauf();
-    EXPECT_FALSE(WallboxV.AutoVerbunden);
-    EXPECT_FALSE(WallboxV.entsperrt);
-    // The last report still shows 3680 W charging: 4080 W could be released, 17 A shown.
-    EXPECT_EQ(Take(), (Commands{"disable", "Anzeige 3910"}));
-    EXPECT_EQ(Messages("Event.log"), Commands{"Session beendet"});
-    EXPECT_EQ(Messages("Session.log"),
-              Commands{"Session beendet Dauer: 11M:00 Energie: 1234 Wh Netzbezug: 0 Wh "
-                       "\xC3\x96kobilanz: 100 %"});
+        Regelung.LetzterLauf();
+        EXPECT_FALSE(WallboxV.AutoVerbunden);
+        EXPECT_TRUE(Take().empty());
+        EXPECT_EQ(Messages("Event.log").back(), "Session beendet");
+        EXPECT_EQ(Messages("Session.log"),
+                  Commands{"Session beendet Dauer: 11M:00 Energie: 1234 Wh Netzbezug: 0 Wh "
+                           "\xC3\x96kobilanz: 100 %"});
+        EXPECT_EQ(Session.status, 5);
 
-    WallboxV.AutoVerbunden = true;
-    WallboxV.entsperrt = true;
-    Regelung.LetzterLauf();
-    EXPECT_TRUE(Take().empty());
-    EXPECT_EQ(ReadFileLines("Event.log").size(), 1u);
-    EXPECT_EQ(ReadFileLines("Session.log").size(), 1u);
+        WallboxV.AutoVerbunden = true;
+        Regelung.LetzterLauf();
+        EXPECT_TRUE(Take().empty());
+        EXPECT_EQ(Messages("Session.log").size(), 1u);
+    }
 }
 }  // namespace

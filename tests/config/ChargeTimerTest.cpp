@@ -90,16 +90,15 @@ TEST_F(ChargeTimerTest, EveryClickMovesOneDayAndTheButtonRangeNeverLimits) {
         for (int i = 0; i < 3; ++i) ClickDate(d, true);
         ClickDate(d, false);
         EXPECT_EQ(Date(d), "08.12.2026");
-        EXPECT_EQ(Session.TimerTarget, now + wxTimeSpan::Days(2));
         EXPECT_EQ(d.m_changeDate->GetValue(), 0);
 
         for (int i = 0; i < 20; ++i) ClickDate(d, true);
         EXPECT_EQ(Date(d), "28.12.2026");
         for (int i = 0; i < 22 + 15; ++i) ClickDate(d, false);
         EXPECT_EQ(Date(d), "21.11.2026");
-        EXPECT_EQ(Session.TimerTarget, now - wxTimeSpan::Days(15));
-        ClickOn(d.back);
+        ClickOn(d.Ok);
     });
+    EXPECT_EQ(Session.TimerTarget, now - wxTimeSpan::Days(15));
 }
 
 TEST_F(ChargeTimerTest, DateStepsRollOverMonthsAndYearsAndAcrossClockChanges) {
@@ -125,7 +124,7 @@ TEST_F(ChargeTimerTest, DateStepsRollOverMonthsAndYearsAndAcrossClockChanges) {
             EXPECT_EQ(Date(d), c.date) << c.opened.FormatISOCombined();
             EXPECT_EQ(d.m_targetStunde->GetValue(), c.hour) << c.opened.FormatISOCombined();
             EXPECT_EQ(d.m_targetMinuten->GetValue(), c.opened.GetMinute());
-            ClickOn(d.back);
+            ClickOn(d.Ok);
         });
         const wxTimeSpan day = wxTimeSpan::Hours(24);
         EXPECT_EQ(Session.TimerTarget, c.up ? c.opened + day : c.opened - day);
@@ -145,17 +144,25 @@ TEST_F(ChargeTimerTest, HourAndMinuteSetTheTargetAndKeepDateAndSeconds) {
     EXPECT_EQ(Session.TimerTarget, Local(6, wxDateTime::Dec, 2026, 17, 35, 25));
 }
 
-TEST_F(ChargeTimerTest, SliderSetsTheLevelAndBackKeepsWhatWasEdited) {
+// The dialog edits copies: what the user sets reaches the timer's target only with "Start".
+TEST_F(ChargeTimerTest, SliderSetsTheLevelAndOnlyStartAppliesTheEdits) {
     const wxDateTime now = Local(6, wxDateTime::Dec, 2026, 14, 37, 25);
-    const int result = OpenAt(now, [](ChargeTimer& d) {
-        PressKeys(d.m_targetProzent, WXK_LEFT, 20);
-        EXPECT_EQ(d.m_targetProzent->GetValue(), 80);
-        EXPECT_EQ(d.m_valueProzent->GetLabel(), "80%");
-        EXPECT_EQ(Session.ZielProzent, 80);  // written while the dialog is open
-        ClickDate(d, true);
-        ClickOn(d.back);
-    });
-    EXPECT_EQ(result, wxID_CANCEL);
-    EXPECT_EQ(Session.ZielProzent, 80);
-    EXPECT_EQ(Session.TimerTarget, now + wxTimeSpan::Days(1));
+    const wxDateTime running = Local(9, wxDateTime::Dec, 2026, 7, 0);
+    for (bool start : {false, true}) {
+        SCOPED_TRACE(start);
+        Session.TimerTarget = running;
+        Session.ZielProzent = 55;
+        const int result = OpenAt(now, [start, running](ChargeTimer& d) {
+            PressKeys(d.m_targetProzent, WXK_LEFT, 20);
+            EXPECT_EQ(d.m_targetProzent->GetValue(), 80);
+            EXPECT_EQ(d.m_valueProzent->GetLabel(), "80%");
+            ClickDate(d, true);
+            EXPECT_EQ(Session.ZielProzent, 55);  // not while the dialog is open
+            EXPECT_EQ(Session.TimerTarget, running);
+            ClickOn(start ? d.Ok : d.back);
+        });
+        EXPECT_EQ(result, start ? wxID_OK : wxID_CANCEL);
+        EXPECT_EQ(Session.ZielProzent, start ? 80 : 55);
+        EXPECT_EQ(Session.TimerTarget, start ? now + wxTimeSpan::Days(1) : running);
+    }
 }
