@@ -104,8 +104,8 @@ void CollectEnergy() {
 }  // namespace
 
 void OrventoFrame::OnTimer(wxTimerEvent&) {
-    // A modal box inside a cycle lets the toolkit deliver the next tick; that tick must not run
-    // the control a second time inside the first.
+    // Should anything inside a cycle let the toolkit deliver the next tick, that tick must not
+    // run the control a second time inside the first.
     if (cycleRunning) return;
     cycleRunning = true;
     RegelCounter += 1;

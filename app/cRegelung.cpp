@@ -168,8 +168,7 @@ void cRegelung::SessionStart(int32_t now) {
 // reach the target level at full power, then direct.
 void cRegelung::Ladetimer(int32_t now) {
     if (Auto.Daten.maxLadedauer == 0) {
-        // Switched off before the box: the box runs a nested event loop that delivers timer
-        // ticks, and a tick must not find the timer still on and stack another box.
+        // The timer ends here, so the warning comes once; the window shows it after its cycle.
         Session.TimerStarted = false;
         hinweis = _(L"Keine maximale Ladedauer eingetragen!\nOder kein Fahrzeug gewählt!");
         return;

@@ -36,6 +36,7 @@ private:
 
 int32_t now = 0;
 bool badCommand = false;
+bool exiting = false;  // the last run at exit sends nothing
 
 bool Digits(const char* text) {
     if (*text == '-') ++text;
@@ -51,7 +52,7 @@ int32_t Recorder(const wxString& command) {
     const bool known = text == "Start" || text == "enable" || text == "disable" ||
                        text.rfind("Anzeige ", 0) == 0 ||
                        (text.rfind("freigeben ", 0) == 0 && Digits(text.c_str() + 10));
-    if (!known) badCommand = true;
+    if (!known || exiting) badCommand = true;
     return 0;
 }
 
@@ -82,8 +83,7 @@ void Settings(Input& in) {
     Auto = cAuto();
     Auto.Daten.maxLadedauer = in.Double();
     Auto.Zuladung = in.Int();
-    // A timer without a usable vehicle shows a box, which needs a running toolkit.
-    Session.TimerStarted = in.Flag() && Auto.Daten.maxLadedauer != 0;
+    Session.TimerStarted = in.Flag();
     if (in.Flag()) Session.TimerTarget = wxDateTime(static_cast<time_t>(in.Int()));
     now = in.Int();
 }
@@ -103,6 +103,10 @@ void Readings(Input& in) {
     Solar.BatterySOC = in.Int();
     Speicher.Leistung = in.Double();
     Netz.Leistung = in.Double();
+    // Fresh, unread (the storage system failed) or not present.
+    const int32_t statuses[] = {0, -9, -10, -8};
+    Netz.Status = statuses[in.Take<uint8_t>() % 4];
+    Speicher.Status = statuses[in.Take<uint8_t>() % 4];
     const int64_t next = int64_t{now} + in.Int() % 100000;
     now = next > INT32_MAX || next < INT32_MIN ? now : static_cast<int32_t>(next);
 }
@@ -125,7 +129,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
     Settings(in);
-    for (int cycle = 0; cycle < 6 && !in.Empty(); ++cycle) {
+    // Enough cycles for readings that fail long enough to stop solar-only charging.
+    for (int cycle = 0; cycle < 20 && !in.Empty(); ++cycle) {
         Readings(in);
         RegelCounter += RegelCounter < INT32_MAX ? 1 : 0;
         const int32_t result = Regelung.regeln();
@@ -135,7 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (badCommand) std::abort();
         cRegelung::Dauertext(Session.Sessiondauer);
     }
+    Regelung.HinweisAbholen();
+    exiting = true;
     Regelung.LetzterLauf();
+    exiting = false;
     if (badCommand) std::abort();
     std::remove("Event.log");
     std::remove("Session.log");
