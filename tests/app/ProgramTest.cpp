@@ -113,11 +113,11 @@ size_t CountStartingWith(const std::vector<std::string>& commands, const std::st
 // on its last readings, the 15th disables the station, then nothing is sent until readings
 // return, and charging resumes through the start rule.
 TEST_F(ProgramTest, StorageSystemThatVanishesStopsSolarCharging) {
-    SimulatorProcess sim({"--s10", "127.0.0.63", "--keba", "127.0.0.64", "--speed", "0",
+    SimulatorProcess sim({"--s10", "127.0.0.67", "--keba", "127.0.0.69", "--speed", "0",
                           "--set", "plant solar 8000", "--set", "plant house 500", "--set",
                           "plant battery 0", "--set", "keba car plugged"});
     ASSERT_TRUE(sim.ready()) << sim.ErrorOutput();
-    WriteFileBytes("Config.cfg", SimulatedPlantConfig("127.0.0.63", "127.0.0.64"));
+    WriteFileBytes("Config.cfg", SimulatedPlantConfig("127.0.0.67", "127.0.0.69"));
     auto frame = std::make_unique<OrventoFrame>(nullptr);
     frame->OnInit();
     frame->m_timer->Stop();
