@@ -1,10 +1,11 @@
-// Cost of appending one energy record (the whole-file rewrite) beside a plain durable copy of the
-// same file, for a log of one day, one month and one year of records.
+// Cost of one energy record for a log of one day, one month and one year of records: the time
+// of the entry, and the bytes it hands to storage. The program runs for years from an SD card,
+// so the bytes per entry must stay near the size of the record, whatever the log's length.
 #include "Globals.h"
 #include "TextFiles.h"
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -13,69 +14,58 @@ const char kRecord[] =
     "06-12-2026 13:05:02 Solar: 4210 Netz: -2070 Batterie: 1500 Haus: 640 Wallbox_P: 0 "
     "Wallbox_Rel: 0\n";
 
+// On the disk, not in memory: storage accounting (write_bytes) counts only for a real file
+// system. /var/tmp is disk-backed where /tmp may be a tmpfs.
 std::string Directory() {
     static std::string dir = [] {
-        char pattern[] = "/tmp/orvento-bench-XXXXXX";
-        return std::string(mkdtemp(pattern));
+        char pattern[] = "/var/tmp/orvento-bench-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : ".");
     }();
     return dir;
 }
 
-// A log of the given number of records; rebuilt when its size differs.
-std::string MakeLog(long records) {
-    const std::string path = Directory() + "/Energy-" + std::to_string(records) + ".log";
-    std::string bytes;
-    bytes.reserve(records * (sizeof kRecord - 1));
-    for (long i = 0; i < records; ++i) bytes += kRecord;
-    RewriteWholeFile(path, bytes);
-    return path;
+// One counter of /proc/self/io: "wchar" counts the bytes passed to write calls (and copied in
+// the kernel), "write_bytes" the bytes this process caused to be sent to storage.
+long long IoCounter(const std::string& name) {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == name + ":") return value;
+    return -1;
 }
 
-// What a careful copy costs: read everything, write it to a new file, flush it to disk.
-void DurableCopy(const std::string& from, const std::string& to) {
+// "Energy.log" in the bench directory with the given number of records.
+void MakeLog(long records) {
     std::string bytes;
-    ReadWholeFile(from, bytes);
-    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return;
-    if (::write(fd, bytes.data(), bytes.size()) < 0) perror("write");
-    ::fsync(fd);
-    ::close(fd);
+    bytes.reserve(size_t(records) * (sizeof kRecord - 1));
+    for (long i = 0; i < records; ++i) bytes += kRecord;
+    RewriteWholeFile(Directory() + "/Energy.log", bytes);
+    // Start from a clean page cache state: the log's own pages are already on disk.
+    sync();
 }
 
 void BM_AppendEnergyRecord(benchmark::State& state) {
-    const std::string log = MakeLog(state.range(0));
     if (chdir(Directory().c_str()) != 0) state.SkipWithError("chdir");
-    // The writer appends to "Energy.log" in the working directory.
-    std::rename(log.c_str(), (Directory() + "/Energy.log").c_str());
-    for (auto _ : state) clogg.LogEntryEnergy("Solar: 1 Netz: 2 Batterie: 3 Haus: 4 Wallbox_P: 5 Wallbox_Rel: 6");
-    state.SetBytesProcessed(state.iterations() * state.range(0) * (sizeof kRecord - 1));
+    MakeLog(state.range(0));
+    const long long wcharBefore = IoCounter("wchar");
+    const long long storageBefore = IoCounter("write_bytes");
+    for (auto _ : state)
+        clogg.LogEntryEnergy("Solar: 1 Netz: 2 Batterie: 3 Haus: 4 Wallbox_P: 5 Wallbox_Rel: 6");
+    // Dirty pages count when they are dirtied, so no flush is needed to see them.
+    const double n = double(state.iterations());
+    state.counters["written_B"] = double(IoCounter("wchar") - wcharBefore) / n;
+    state.counters["storage_B"] = double(IoCounter("write_bytes") - storageBefore) / n;
     std::remove((Directory() + "/Energy.log").c_str());
 }
 
-void BM_DurableCopy(benchmark::State& state) {
-    const std::string log = MakeLog(state.range(0));
-    for (auto _ : state) DurableCopy(log, log + ".copy");
-    state.SetBytesProcessed(state.iterations() * state.range(0) * (sizeof kRecord - 1));
-}
-
-void BM_PlainCopy(benchmark::State& state) {
-    const std::string log = MakeLog(state.range(0));
-    for (auto _ : state) {
-        std::string bytes;
-        ReadWholeFile(log, bytes);
-        FILE* out = std::fopen((log + ".copy").c_str(), "wb");
-        if (out) {
-            std::fwrite(bytes.data(), 1, bytes.size(), out);
-            std::fclose(out);
-        }
-    }
-}
-
 // One day, one month, one year of minute records.
-#define LOG_SIZES Arg(1440)->Arg(43200)->Arg(525600)->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_AppendEnergyRecord)->LOG_SIZES;
-BENCHMARK(BM_DurableCopy)->LOG_SIZES;
-BENCHMARK(BM_PlainCopy)->LOG_SIZES;
+BENCHMARK(BM_AppendEnergyRecord)
+    ->Arg(1440)
+    ->Arg(43200)
+    ->Arg(525600)
+    ->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();

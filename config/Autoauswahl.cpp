@@ -331,12 +331,20 @@ void Autoauswahl::Onm_speichernClick(wxCommandEvent&) {
     GetFields();
 }
 
-void Autoauswahl::Onm_deleteClick(wxCommandEvent&) {
-    const int s = m_selAuto->GetSelection();
+void Autoauswahl::Onm_deleteClick(wxCommandEvent& event) {
+    // Removes the vehicle the user sees named in the ID field, whatever the list shows selected:
+    // the hint "ID bereits vergeben" that enables this button speaks of that vehicle.
+    if (IDIsBlank()) return;
+    const int r = FindID(m_ID->GetValue());
     const int n = std::min<int>(m_selAuto->GetCount(), kMaxFahrzeuge);
-    if (s < 0 || s >= n) return;
-    for (int i = s; i + 1 < n; ++i) Daten[i] = Daten[i + 1];
-    m_selAuto->Delete(s);
-    m_selAuto->SetSelection(s > 0 ? s - 1 : wxNOT_FOUND);
+    if (r < 0 || r >= n) return;
+    const int s = m_selAuto->GetSelection();
+    for (int i = r; i + 1 < n; ++i) Daten[i] = Daten[i + 1];
+    m_selAuto->Delete(r);
+    // The entry before a removed selected one is selected; another selection stays on its
+    // vehicle.
+    if (s == r) m_selAuto->SetSelection(r > 0 ? r - 1 : wxNOT_FOUND);
+    else m_selAuto->SetSelection(s > r ? s - 1 : s);
     WriteCars();
+    Onm_IDText(event);  // the ID is free now: hint and buttons follow
 }

@@ -1,6 +1,7 @@
 // The lines of "Config.cfg": key and configuration field, in the file's fixed order.
 #pragma once
 #include "OrventoFrame.h"
+#include "cRegelung.h"
 
 struct ConfigLine {
     const char* key;  // UTF-8
@@ -11,5 +12,23 @@ extern const ConfigLine kConfigLines[21];
 // Lines 13 to 21 hold the control parameters.
 constexpr int kFirstControlLine = 12;
 
-// Converts the control parameters' texts into the control record.
+// A numeric control parameter: its text in the configuration, its field in the control, and
+// the value the control starts with before any file is read.
+struct ControlParameter {
+    wxString OrventoFrame::CONFIG::*text;
+    double cRegelung::*value;
+    double start;
+};
+
+// The eight numeric parameters in file order; "NurSonne" (start value off) is the ninth.
+extern const ControlParameter kControlParameters[8];
+
+// Converts the control parameters' texts into the control record. An empty text (or blanks
+// only) gives the parameter's start value: a file written before the control was set up never
+// loads as 0 (a user who wants 0 writes 0). "NurSonne" is on exactly when its text is "1" once
+// surrounding blanks and a carriage return are removed.
 void ConvertControlParameters(const OrventoFrame::CONFIG& c);
+
+// Fills every empty control parameter of the configuration with the value the control holds
+// now, as a whole number ("1" or "0" for "NurSonne"); texts already there stay as they are.
+void FillEmptyControlParameters(OrventoFrame::CONFIG& c);

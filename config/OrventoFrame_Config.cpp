@@ -31,20 +31,36 @@ const ConfigLine kConfigLines[21] = {
     {"FailsafeStrom", &OrventoFrame::CONFIG::S_failsafeStrom},
 };
 
+const ControlParameter kControlParameters[8] = {
+    {&OrventoFrame::CONFIG::S_initBilanz, &cRegelung::initBilanz, 3400},
+    {&OrventoFrame::CONFIG::S_Ladebilanz, &cRegelung::Ladebilanz, 100},
+    {&OrventoFrame::CONFIG::S_maxSpeicherEntladung, &cRegelung::maxSpeicherEntladung, 0},
+    {&OrventoFrame::CONFIG::S_maxBezug, &cRegelung::maxBezug, 200},
+    {&OrventoFrame::CONFIG::S_timerBezug, &cRegelung::timerBezug, 30},
+    {&OrventoFrame::CONFIG::S_maxLadeStrom, &cRegelung::maxLadeStrom, 32000},
+    {&OrventoFrame::CONFIG::S_failsafeTimeout, &cRegelung::failsafeTimeout, 600},
+    {&OrventoFrame::CONFIG::S_failsafeStrom, &cRegelung::failsafeStrom, 6000},
+};
+
 namespace {
 const char kFileName[] = "Config.cfg";
+
+// The text without surrounding blanks, tabs and line ends (a CR left by an editor).
+wxString Trimmed(wxString text) { return text.Trim(true).Trim(false); }
 }  // namespace
 
 void ConvertControlParameters(const OrventoFrame::CONFIG& c) {
-    Regelung.nurSonne = c.S_nurSonne == "1";
-    Regelung.initBilanz = LeadingDouble(c.S_initBilanz);
-    Regelung.Ladebilanz = LeadingDouble(c.S_Ladebilanz);
-    Regelung.maxSpeicherEntladung = LeadingDouble(c.S_maxSpeicherEntladung);
-    Regelung.maxBezug = LeadingDouble(c.S_maxBezug);
-    Regelung.timerBezug = LeadingDouble(c.S_timerBezug);
-    Regelung.maxLadeStrom = LeadingDouble(c.S_maxLadeStrom);
-    Regelung.failsafeTimeout = LeadingDouble(c.S_failsafeTimeout);
-    Regelung.failsafeStrom = LeadingDouble(c.S_failsafeStrom);
+    Regelung.nurSonne = Trimmed(c.S_nurSonne) == "1";
+    for (const ControlParameter& p : kControlParameters) {
+        const wxString& text = c.*(p.text);
+        Regelung.*(p.value) = Trimmed(text).empty() ? p.start : LeadingDouble(text);
+    }
+}
+
+void FillEmptyControlParameters(OrventoFrame::CONFIG& c) {
+    if (Trimmed(c.S_nurSonne).empty()) c.S_nurSonne = Regelung.nurSonne ? "1" : "0";
+    for (const ControlParameter& p : kControlParameters)
+        if (Trimmed(c.*(p.text)).empty()) c.*(p.text) = IntText(Regelung.*(p.value));
 }
 
 OrventoFrame::CONFIG OrventoFrame::GetConfig() {
@@ -56,7 +72,7 @@ OrventoFrame::CONFIG OrventoFrame::GetConfig() {
     // the key itself is never compared. A short file counts as loaded and its absent lines give
     // empty values, like lines shorter than their key: the user finds the devices that were
     // there preset in the setup dialog and can complete the rest, and an empty parameter loads
-    // as 0, which releases no current rather than charging from the grid.
+    // as its start value.
     const std::vector<wxString> lines = DecodeLines(bytes);
     for (size_t n = 0; n < 21; ++n) {
         const size_t skip = wxString::FromUTF8(kConfigLines[n].key).length() + 1;

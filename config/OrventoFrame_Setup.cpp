@@ -33,6 +33,9 @@ void OrventoFrame::OnHardware(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK) return;
 
     for (const auto& row : kHardware) config.*(row.field) = dialog.Exchange(row.name);
+    // This dialog does not edit the control parameters; the file gets the ones in force, so that
+    // a first start confirmed here alone does not store empty lines.
+    FillEmptyControlParameters(config);
     ShowDeviceNames();
     WriteConfig();
     Solar.Errorcount = WR.Errorcount = Haus.Errorcount = Netz.Errorcount = 0;

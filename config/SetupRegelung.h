@@ -47,7 +47,22 @@ public:
     wxTextCtrl* m_failsafeStrom = nullptr;
     wxButton* Button1 = nullptr;
     wxButton* Button2 = nullptr;
+    // Red hints beside the two current fields; shown while the field holds a current the
+    // station cannot charge with. They never block OK.
+    wxStaticText* m_maxLeistungHinweis = nullptr;
+    wxStaticText* m_failsafeStromHinweis = nullptr;
 
 private:
     void CreateControls();
+    wxStaticText* AddCurrentHint(wxTextCtrl* field);
+    void OnCurrentText(wxCommandEvent& event);
+    void UpdateCurrentHints();
 };
+
+// The smallest charging current a station releases, mA.
+constexpr double kMindestStrom = 6000;
+
+// True when a current field's text asks for less than kMindestStrom: a user who typed amperes
+// (16 for 16 A) is told so. An empty field loads its start value and is fine; 0 is fine where
+// it has a meaning of its own (the failsafe current).
+bool StromZuKlein(const wxString& text, bool nullErlaubt);

@@ -41,18 +41,24 @@ int32_t TextInt(const wxString& text) {
 }
 
 // Cuts the value in front of a label out of rest: the text before the label less the one
-// character (the blank) in front of it; rest then starts skip characters after the label.
-wxString TakeValue(wxString& rest, const Label& label) {
+// character (the blank) in front of it; rest then starts skip characters after the label. A
+// missing label leaves the whole rest as the value and nothing after it; false then.
+bool TakeValue(wxString& rest, const Label& label, wxString& value) {
     const size_t pos = rest.find(label.text);
     if (pos == wxString::npos) {
-        wxString all;
-        all.swap(rest);
-        return all;
+        value.clear();
+        value.swap(rest);
+        return false;
     }
-    wxString value = rest.substr(0, pos > 0 ? pos - 1 : 0);
+    value = rest.substr(0, pos > 0 ? pos - 1 : 0);
     rest = pos + label.skip < rest.size() ? rest.substr(pos + label.skip) : wxString();
-    return value;
+    return true;
 }
+
+// The labels up to "Wallbox_P:" must all be there: a line that stops before them was torn by a
+// crash while it was written. Records without the released power after the charging power, as
+// older ones were written, still count.
+bool LabelRequired(size_t k) { return k + 1 < sizeof kLabels / sizeof kLabels[0]; }
 
 const char* Find(const char* begin, const char* end, const char* needle) {
     const void* hit = memmem(begin, static_cast<size_t>(end - begin), needle, std::strlen(needle));
@@ -60,15 +66,16 @@ const char* Find(const char* begin, const char* end, const char* needle) {
 }
 
 // Byte version of TakeValue for ASCII lines.
-void TakeValueBytes(const char*& rest, const char* end, const Label& label, int32_t& value) {
+bool TakeValueBytes(const char*& rest, const char* end, const Label& label, int32_t& value) {
     const char* at = Find(rest, end, label.text);
     if (!at) {
         value = LeadingInt(rest, end);
         rest = end;
-        return;
+        return false;
     }
     value = LeadingInt(rest, at > rest ? at - 1 : at);
     rest = static_cast<size_t>(end - at) > label.skip ? at + label.skip : end;
+    return true;
 }
 
 bool TwoDigits(const char* p, int& value) {
@@ -126,7 +133,11 @@ bool ParseEnergyLine(const wxString& line, EnergySample& out) {
     if (!ToEpoch(dt, s.time)) return false;
     wxString rest = solar + 7 < line.size() ? line.substr(solar + 7) : wxString();
     int32_t* const targets[] = {&s.solar, &s.netz, &s.speicher, &s.haus, &s.wallbox};
-    for (size_t k = 0; k < 5; ++k) *targets[k] = TextInt(TakeValue(rest, kLabels[k]));
+    for (size_t k = 0; k < 5; ++k) {
+        wxString value;
+        if (!TakeValue(rest, kLabels[k], value) && LabelRequired(k)) return false;
+        *targets[k] = TextInt(value);
+    }
     out = s;
     return true;
 }
@@ -231,7 +242,9 @@ EnergyLineReader::Result EnergyLineReader::Read(const char* begin, const char* e
     if (solar - begin != 20 || begin[19] != ' ' || !StampTicks(begin, s.time)) return NeedsText;
     const char* rest = end - solar > 7 ? solar + 7 : end;
     int32_t* const targets[] = {&s.solar, &s.netz, &s.speicher, &s.haus, &s.wallbox};
-    for (size_t k = 0; k < 5; ++k) TakeValueBytes(rest, end, kLabels[k], *targets[k]);
+    for (size_t k = 0; k < 5; ++k)
+        if (!TakeValueBytes(rest, end, kLabels[k], *targets[k]) && LabelRequired(k))
+            return Ignored;
     out = s;
     return Taken;
 }
@@ -302,19 +315,41 @@ private:
 size_t BomLength(const char* data, size_t size) {
     return size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
 }
+
+// Every line of a text without its byte-order mark.
+void ReadBody(const char* begin, const char* end,
+              const std::function<void(const EnergySample&)>& sink) {
+    LineSink lines(sink, [&] { return IsValidUtf8(std::string(begin, end)); });
+    SplitLines(begin, end, lines);
+}
+
+// A log saved as UTF-16 by another editor: read whole and converted, the rare way.
+bool StartsWithUtf16Mark(int fd) {
+    unsigned char head[2] = {};
+    return ::pread(fd, head, 2, 0) == 2 &&
+           ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
+}
 }  // namespace
 
 void ReadEnergyLog(const std::string& bytes,
                    const std::function<void(const EnergySample&)>& sink) {
+    std::string text;
+    if (Utf16ToUtf8(bytes, text)) return ReadBody(text.data(), text.data() + text.size(), sink);
     const size_t bom = BomLength(bytes.data(), bytes.size());
-    LineSink lines(sink, [&] { return IsValidUtf8(bytes.substr(bom)); });
-    SplitLines(bytes.data() + bom, bytes.data() + bytes.size(), lines);
+    ReadBody(bytes.data() + bom, bytes.data() + bytes.size(), sink);
 }
 
 bool ReadEnergyLogFile(const wxString& path,
                        const std::function<void(const EnergySample&)>& sink) {
     const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    if (StartsWithUtf16Mark(fd)) {
+        ::close(fd);
+        std::string bytes;
+        const bool ok = ReadWholeFile(path, bytes);
+        ReadEnergyLog(bytes, sink);
+        return ok;
+    }
     LineSink lines(sink, [&] {
         std::string all;
         ReadWholeFile(path, all);

@@ -18,8 +18,9 @@ struct EnergySample {
 };
 
 // Reads one decoded line the way the log format defines it; false when the time stamp does not
-// parse (the line is then ignored). A label that is missing takes the rest of the text as its
-// value and leaves nothing for the labels after it, so those values count as 0.
+// parse or the line stops before its "Wallbox_P:" label (torn by a crash while it was written):
+// the line is then ignored. A record that ends after the charging power, without the released
+// power, is read.
 bool ParseEnergyLine(const wxString& line, EnergySample& out);
 
 // The leading decimal integer of a text: blanks skipped, optional sign, digits; no digits give
@@ -47,8 +48,9 @@ private:
     bool hourSteady = false;  // no clock change near: minute m lies at hourBase + 60 m
 };
 
-// Passes every record of a whole "Energy.log" (byte-order mark, LF, CR LF or CR) to the sink in
-// file order. Bytes that are not UTF-8 are read as Latin-1, as the other text files are.
+// Passes every record of a whole "Energy.log" (byte-order mark, UTF-8 or UTF-16; LF, CR LF or
+// CR) to the sink in file order. Bytes that are not UTF-8 are read as Latin-1, as the other text
+// files are.
 void ReadEnergyLog(const std::string& bytes, const std::function<void(const EnergySample&)>& sink);
 
 // The same for a file, read in pieces; false when it cannot be opened or read to its end (the

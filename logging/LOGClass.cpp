@@ -14,12 +14,12 @@ wxString Stamp(const char* format) {
     return wxString::FromUTF8(buffer);
 }
 
-// Appends one line; the file is rewritten whole with the old bytes kept verbatim. A log that
-// cannot be read or replaced keeps its content and the entry is dropped.
+// Appends one line to the end of the file; the lines before it are never rewritten. A log that
+// cannot be opened loses this one entry.
 void Append(const wxString& file, const char* format, const wxString& message) {
     const wxString line = Stamp(format) + " " + message;
     const wxScopedCharBuffer utf8 = line.utf8_str();  // may point into `line`
-    AppendLineWhole(file, std::string(utf8.data(), utf8.length()));
+    AppendLine(file, std::string(utf8.data(), utf8.length()));
 }
 }  // namespace
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <wx/string.h>
 
-// Stateless: every entry rereads its file and rewrites it whole with one more line.
+// Stateless: every entry opens its file, appends one line in a single write and closes it.
 class LOGClass {
 public:
     void LogEntry(wxString message);         // "Event.log"

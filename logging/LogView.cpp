@@ -30,7 +30,7 @@ wxString LogFileName(int log) {
 
 wxString LogViewText(const std::string& bytes) {
     wxString text;
-    for (const wxString& line : DecodeLines(bytes)) text << line << '\n';
+    for (const wxString& line : DecodeLogLines(bytes)) text << line << '\n';
     return text;
 }
 

@@ -21,6 +21,7 @@ public:
 
 // File name of a log selector; empty for an unknown selector.
 wxString LogFileName(int log);
-// The text a log file shows: byte-order mark dropped, every line break made a line feed, bytes
-// that are not UTF-8 read as Latin-1.
+// The text a log file shows: the byte-order mark selects the encoding and is dropped, every line
+// break becomes a line feed, a line that is not UTF-8 reads as Latin-1, and a line holding NUL
+// bytes (left by a power cut) is skipped.
 wxString LogViewText(const std::string& bytes);

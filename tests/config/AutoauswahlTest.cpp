@@ -336,28 +336,54 @@ TEST_F(AutoauswahlTest, FullCatalogueTakesNoMoreVehicles) {
     EXPECT_EQ(ReadFileBytes("Fahrzeuge.cfg"), CatalogueOf(20));
 }
 
-TEST_F(AutoauswahlTest, LoeschenRemovesTheSelectedEntryOnly) {
-    WriteFileBytes("Fahrzeuge.cfg", CatalogueOf(3));
+// "LÖSCHEN" removes the vehicle named in the ID field, never the one merely selected in the list.
+TEST_F(AutoauswahlTest, LoeschenRemovesOnlyTheVehicleNamedInTheIDField) {
+    const struct {
+        const char* name;
+        int selected;     // list position before the click, -1 for none
+        const char* typed;
+        std::vector<std::string> left;
+        int selectedAfter;
+    } cases[] = {
+        {"selected and named", 2, "Car2", {"Car0", "Car1"}, 1},
+        {"first selected and named", 0, "Car0", {"Car1", "Car2"}, wxNOT_FOUND},
+        {"another one selected", 0, "Car2", {"Car0", "Car1"}, 0},
+        {"selection after the named", 2, "Car1", {"Car0", "Car2"}, 1},
+        {"nothing selected", -1, "Car1", {"Car0", "Car2"}, wxNOT_FOUND},
+        {"named nothing listed", 1, "Car9", {"Car0", "Car1", "Car2"}, 1},
+        {"blank", 1, "  ", {"Car0", "Car1", "Car2"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes("Fahrzeuge.cfg", CatalogueOf(3));
+        Autoauswahl dlg(nullptr);
+        dlg.ReadCars();
+        Auto.Daten = Vehicle("Car0");
+        dlg.m_selAuto->SetSelection(c.selected);
+        dlg.m_ID->SetValue(c.typed);
+        Click(dlg.m_delete);
+        EXPECT_EQ(ListOf(dlg), c.left);
+        EXPECT_EQ(dlg.m_selAuto->GetSelection(), c.selectedAfter);
+        std::string file;
+        for (const std::string& id : c.left) file += id + "/M/3/R/300/50/8/\n";
+        EXPECT_EQ(ReadFileBytes("Fahrzeuge.cfg"), file);
+        EXPECT_EQ(Auto.Daten.ID, "Car0");  // a deleted vehicle stays the global one
+    }
+}
+
+TEST_F(AutoauswahlTest, AfterLoeschenTheNamedIDIsFree) {
+    WriteFileBytes("Fahrzeuge.cfg", CatalogueOf(2));
     Autoauswahl dlg(nullptr);
     dlg.ReadCars();
-    Auto.Daten = Vehicle("Car0");
-
-    Click(dlg.m_delete);  // nothing selected
-    EXPECT_EQ(dlg.m_selAuto->GetCount(), 3u);
-    EXPECT_EQ(ReadFileBytes("Fahrzeuge.cfg"), CatalogueOf(3));
-
-    dlg.m_selAuto->SetSelection(2);
+    dlg.m_selAuto->SetSelection(0);  // vehicle A selected ...
+    dlg.m_ID->SetValue("Car1");      // ... and the ID of vehicle B typed
+    ASSERT_EQ(dlg.m_Hinweis->GetLabel(), "ID bereits vergeben");
+    ASSERT_TRUE(dlg.m_delete->IsEnabled());
     Click(dlg.m_delete);
-    EXPECT_EQ(ListOf(dlg), (std::vector<std::string>{"Car0", "Car1"}));
-    EXPECT_EQ(dlg.m_selAuto->GetSelection(), 1);
-
-    dlg.m_selAuto->SetSelection(0);
-    Click(dlg.m_delete);
-    EXPECT_EQ(ListOf(dlg), (std::vector<std::string>{"Car1"}));
-    EXPECT_EQ(dlg.m_selAuto->GetSelection(), wxNOT_FOUND);
-    EXPECT_EQ(dlg.Daten[0].ID, "Car1");
-    EXPECT_EQ(ReadFileBytes("Fahrzeuge.cfg"), "Car1/M/3/R/300/50/8/\n");
-    EXPECT_EQ(Auto.Daten.ID, "Car0");  // the deleted vehicle stays the global one
+    EXPECT_EQ(ListOf(dlg), (std::vector<std::string>{"Car0"}));
+    EXPECT_EQ(dlg.m_Hinweis->GetLabel(), "");
+    EXPECT_FALSE(dlg.m_delete->IsEnabled());
+    EXPECT_TRUE(dlg.m_neuAnlegen->IsEnabled());
 }
 
 TEST_F(AutoauswahlTest, SelectingAnEntryMakesItTheVehicleAtOnce) {

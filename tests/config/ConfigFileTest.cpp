@@ -115,7 +115,7 @@ TEST_F(ConfigFileTest, ParameterConversionTable) {
         const char* maxLadeStrom;
         double expectedCurrent;
     } cases[] = {
-        {"1", true, "16000A", 16000}, {"1 ", false, "abc", 0},   {"true", false, "", 0},
+        {"1", true, "16000A", 16000}, {"1 ", true, "abc", 0},   {"true", false, "", 32000},
         {"", false, "3400.9", 3400.9}, {"0", false, " 12", 12},   {"01", false, "-5", -5},
         {"1", true, "1e3", 1000},
     };
@@ -140,8 +140,8 @@ TEST_F(ConfigFileTest, ShortFileLoadsWhatIsThereAndEmptiesTheRest) {
     EXPECT_EQ(c.S_Hauszaehler, "");  // shorter than its key
     EXPECT_EQ(c.S_failsafeStrom, "");
     EXPECT_FALSE(Regelung.nurSonne);
-    EXPECT_EQ(Regelung.maxLadeStrom, 0);  // releases nothing rather than too much
-    EXPECT_EQ(Regelung.timerBezug, 0);
+    EXPECT_EQ(Regelung.maxLadeStrom, 32000);  // absent lines load the start values
+    EXPECT_EQ(Regelung.timerBezug, 30);
 }
 
 TEST_F(ConfigFileTest, LinesInAnotherOrderLandInTheWrongFields) {

@@ -84,10 +84,10 @@ TEST_F(SetupDlgTest, OkStoresSelectionsAndTypedAddressesAndEmptyNamesForUntouche
         "Wallbox=KEBA P30", "WechselrichterIp=127.0.0.2", "SolarzählerIp=127.0.0.4",
         "HauszählerIp=127.0.0.5", "NetzzählerIp=127.0.0.6", "WallboxIp=127.0.0.3",
         "WallboxZaehler=Phoenix Contact IEC61851-1", "WallboxZaehlerIp=127.0.0.7",
-        // Without a confirmed control setup the nine parameters are still empty.
-        "NurSonne=", "Startüberschuss=", "Netz_bei_Ladung=", "max_Speicher_Entladung=",
-        "Maximaler_Bezug_Ladung=", "TimerBezugLaden=", "MaxLadeStrom=", "FailsafeTimeout=",
-        "FailsafeStrom="};
+        // Without a confirmed control setup the parameters the control holds: its start values.
+        "NurSonne=0", "Startüberschuss=3400", "Netz_bei_Ladung=100", "max_Speicher_Entladung=0",
+        "Maximaler_Bezug_Ladung=200", "TimerBezugLaden=30", "MaxLadeStrom=32000",
+        "FailsafeTimeout=600", "FailsafeStrom=6000"};
     EXPECT_EQ(ReadFileLines("Config.cfg"), expected);
     EXPECT_EQ(OrventoFrame::config.S_Wallbox, "KEBA P30");
     EXPECT_EQ(OrventoFrame::config.S_Netzzaehler, "");

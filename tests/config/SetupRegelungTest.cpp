@@ -73,7 +73,6 @@ protected:
 
 TEST_F(SetupRegelungTest, OkWithoutChangesWritesTheShownWholeNumbersAndSendsFailsafeOnce) {
     DialogDriver<SetupRegelung> driver([](SetupRegelung& d) {
-        SaveShot(d, "SetupRegelung");
         EXPECT_TRUE(d.m_sunOnly->GetValue());
         EXPECT_EQ(d.m_initBilanz->GetValue(), "3400");
         EXPECT_EQ(d.m_Ladebilanz->GetValue(), "-150");  // truncated toward zero
@@ -192,4 +191,66 @@ TEST_F(SetupRegelungTest, ExchangeAnswersOnlyTheExactConfigurationKeys) {
         {"", none},
     };
     for (const auto& c : cases) EXPECT_EQ(d.Exchange(c.key), c.value) << c.key;
+}
+
+TEST(StromZuKlein, CurrentsBelowSixAmperesAreFlagged) {
+    const struct {
+        const char* text;
+        bool nullErlaubt, flagged;
+    } cases[] = {
+        {"16", false, true},      {"16 A", false, true},   {"5999.9", false, true},
+        {"6000", false, false},   {"32000", false, false}, {"0", false, true},
+        {"0", true, false},       {"-1", true, true},      {"100", true, true},
+        {"abc", false, true},     {"abc", true, false},    {"", false, false},
+        {"  ", true, false},      {"6000mA", true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StromZuKlein(c.text, c.nullErlaubt), c.flagged)
+            << '"' << c.text << '"' << (c.nullErlaubt ? " failsafe" : "");
+}
+
+TEST_F(SetupRegelungTest, LabelsNameTheirUnitsAndLowCurrentsGetAHintThatDoesNotBlock) {
+    DialogDriver<SetupRegelung> driver([](SetupRegelung& d) {
+        const struct {
+            wxStaticText* label;
+            wxWindow* field;
+            const char* unit;
+        } rows[] = {
+            {d.StaticText2, d.m_initBilanz, "(W)"},
+            {d.StaticText12, d.m_maxSpeicherEntladung, "(W)"},
+            {d.StaticText3, d.m_Ladebilanz, "(W)"},
+            {d.StaticText4, d.m_maxBezug, "(W)"},
+            {d.StaticText6, d.m_maxLeistung, "(mA)"},
+            {d.StaticText9, d.m_failsafeTimeout, "(s)"},
+            {d.StaticText10, d.m_failsafeStrom, "(mA)"},
+        };
+        for (const auto& r : rows) {
+            EXPECT_TRUE(r.label->GetLabel().Contains(r.unit)) << r.label->GetLabel();
+            EXPECT_LE(r.label->GetRect().GetRight(), r.field->GetRect().GetLeft())
+                << r.label->GetLabel() << " reaches into its field";
+            EXPECT_GE(r.label->GetRect().GetLeft(), 0);
+        }
+        EXPECT_EQ(d.StaticText7->GetLabel(), "min");
+
+        // Presets 16000 and 7000: no hint.
+        EXPECT_FALSE(d.m_maxLeistungHinweis->IsShown());
+        EXPECT_FALSE(d.m_failsafeStromHinweis->IsShown());
+        TypeInto(d.m_maxLeistung, "16");
+        TypeInto(d.m_failsafeStrom, "0");
+        EXPECT_TRUE(d.m_maxLeistungHinweis->IsShown());
+        EXPECT_FALSE(d.m_failsafeStromHinweis->IsShown());  // 0: the station's own fallback
+        EXPECT_EQ(d.m_maxLeistungHinweis->GetForegroundColour(), *wxRED);
+        EXPECT_FALSE(d.m_maxLeistungHinweis->GetRect().Intersects(d.m_maxLeistung->GetRect()));
+        TypeInto(d.m_failsafeStrom, "600");
+        EXPECT_TRUE(d.m_failsafeStromHinweis->IsShown());
+        SaveShot(d, "SetupRegelung");
+        TypeInto(d.m_failsafeStrom, "6000");
+        EXPECT_FALSE(d.m_failsafeStromHinweis->IsShown());
+        EXPECT_TRUE(d.Button1->IsEnabled());
+        ClickOn(d.Button1);
+    });
+    OpenRegelung();
+    ASSERT_EQ(driver.opened, 1);
+    EXPECT_EQ(ReadFileLines("Config.cfg").at(18), "MaxLadeStrom=16");
+    EXPECT_EQ(Regelung.maxLadeStrom, 16);
 }

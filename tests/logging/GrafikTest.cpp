@@ -71,9 +71,9 @@ TEST(EnergyLineTest, ReadsLinesAsTheLogFormatDefines) {
         // An older record without the released power: the charging power is the rest.
         {"06-12-2026 13:05:42 Solar: 1 Netz: 2 Batterie: 3 Haus: 4 Wallbox_P: 77", true, 1, 2,
          3, 4, 77},
-        // A record cut short: the value before the missing label is the rest of the text, the
-        // values of the labels after it count as 0.
-        {"06-12-2026 13:05:42 Solar: 5 Netz: 6 Batt", true, 5, 6, 0, 0, 0},
+        // A record cut short by a crash before its charging power is skipped.
+        {"06-12-2026 13:05:42 Solar: 5 Netz: 6 Batt", false, 0, 0, 0, 0, 0},
+        {"06-12-2026 13:05:42 Solar: 5 Netz: 6 Batterie: 7 Haus: 8 Wallb", false, 0, 0, 0, 0, 0},
         {"06-12-2026 13:05:42 Solar: 99999999999 Netz: -99999999999 Batterie: 0 Haus: 0 "
          "Wallbox_P: 0 Wallbox_Rel: 0",
          true, INT32_MAX, INT32_MIN, 0, 0, 0},

@@ -1,4 +1,4 @@
-// The four logs: time stamps, line layout, encoding and the whole-file rewrite.
+// The four logs: time stamps, line layout, encoding, and what an entry does to the old lines.
 #include "Clock.h"
 #include "Globals.h"
 #include "TestSupport.h"
@@ -52,8 +52,8 @@ TEST_F(LOGClassTest, OldLinesKeepTheirBytes) {
         std::string after;
     } cases[] = {
         {"crlf", "a\r\nb\r\n", "a\r\nb\r\n06-12-2026 01:37 neu\n"},
-        {"not utf8", "\xFF\xFE kaputt\n", "\xFF\xFE kaputt\n06-12-2026 01:37 neu\n"},
-        {"bom dropped", "\xEF\xBB\xBF" "alt\n", "alt\n06-12-2026 01:37 neu\n"},
+        {"not utf8", "\xE4 kaputt\n", "\xE4 kaputt\n06-12-2026 01:37 neu\n"},
+        {"utf8 mark kept", "\xEF\xBB\xBF" "alt\n", "\xEF\xBB\xBF" "alt\n06-12-2026 01:37 neu\n"},
         {"no final newline", "alt", "alt\n06-12-2026 01:37 neu\n"},
         {"old mac", "x\ry\r", "x\ry\r06-12-2026 01:37 neu\n"},
     };
@@ -65,10 +65,21 @@ TEST_F(LOGClassTest, OldLinesKeepTheirBytes) {
     }
 }
 
-TEST_F(LOGClassTest, FailedRewriteKeepsTheOldContent) {
-    WriteFileBytes("Error.log", "alt\n");
-    ASSERT_EQ(system("mkdir Error.log.tmp"), 0);
-    clogg.LogEntryError("neu");
-    EXPECT_EQ(ReadFileBytes("Error.log"), "alt\n");
+TEST_F(LOGClassTest, Utf16LogBecomesUtf8BeforeTheFirstEntry) {
+    // Saved by a Windows editor: the old lines must stay readable beside the new UTF-8 one.
+    const struct {
+        const char* name;
+        std::string before;
+    } cases[] = {
+        {"little endian", std::string("\xFF\xFE" "a\0\xE4\0\n\0", 8)},
+        {"big endian", std::string("\xFE\xFF\0a\0\xE4\0\n", 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes("Event.log", c.before);
+        clogg.LogEntry("neu");
+        EXPECT_EQ(ReadFileBytes("Event.log"), "a\xC3\xA4\n06-12-2026 01:37 neu\n");
+        EXPECT_FALSE(FileExists("Event.log.tmp"));
+    }
 }
 }  // namespace
