@@ -91,10 +91,19 @@ void ChargeTimer::FitSpinControls() {
 
 void ChargeTimer::OnInit(wxInitDialogEvent& event) {
     FitSpinControls();
-    // The seconds of this moment stay in the target; only date, hour and minute are edited.
-    target = wxDateTime(static_cast<time_t>(Clock::Now()));
+    if (Session.TimerStarted && Session.TimerTarget.IsValid()) {
+        // A running timer is shown as it runs: "Start" without an edit must not turn it into
+        // "now, 100 %", which would charge from the grid at full power at once.
+        target = Session.TimerTarget;
+        zielProzent = std::clamp(Session.ZielProzent, 0, 100);
+        m_targetProzent->SetValue(zielProzent);
+        SetBigLabel(m_valueProzent, wxString::Format("%i%%", zielProzent));
+    } else {
+        // The seconds of this moment stay in the target; only date, hour and minute are edited.
+        target = wxDateTime(static_cast<time_t>(Clock::Now()));
+        zielProzent = 100;
+    }
     ShowTargetDate();
-    zielProzent = 100;
     m_targetStunde->SetValue(target.GetHour());
     m_targetMinuten->SetValue(target.GetMinute());
     event.Skip();

@@ -166,3 +166,25 @@ TEST_F(ChargeTimerTest, SliderSetsTheLevelAndOnlyStartAppliesTheEdits) {
         EXPECT_EQ(Session.TimerTarget, start ? now + wxTimeSpan::Days(1) : running);
     }
 }
+
+// A running timer opens at its own target, so "Start" without an edit keeps it instead of
+// asking for "now, 100 %" (full power from the grid at once).
+TEST_F(ChargeTimerTest, RunningTimerOpensAtItsTargetAndStartKeepsIt) {
+    const wxDateTime now = Local(6, wxDateTime::Dec, 2026, 14, 37, 25);
+    const wxDateTime running = Local(9, wxDateTime::Dec, 2026, 7, 5, 10);
+    Session.TimerTarget = running;
+    Session.ZielProzent = 70;
+    Session.TimerStarted = true;
+    const int result = OpenAt(now, [](ChargeTimer& d) {
+        EXPECT_EQ(Date(d), "09.12.2026");
+        EXPECT_EQ(d.m_targetStunde->GetValue(), 7);
+        EXPECT_EQ(d.m_targetMinuten->GetValue(), 5);
+        EXPECT_EQ(d.m_targetProzent->GetValue(), 70);
+        EXPECT_EQ(d.m_valueProzent->GetLabel(), "70%");
+        ClickOn(d.Ok);
+    });
+    Session.TimerStarted = false;
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(Session.TimerTarget, running);
+    EXPECT_EQ(Session.ZielProzent, 70);
+}
