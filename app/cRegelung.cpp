@@ -4,6 +4,7 @@
 #include "Globals.h"
 #include "NET.h"
 #include "NumberText.h"
+#include "SessionCsv.h"
 #include <cmath>
 #include <limits>
 #include <wx/intl.h>
@@ -25,6 +26,20 @@ int32_t Clamp32(int64_t value) {
 }
 
 int32_t Send(const wxString& command) { return NET().SendCMDWallbox(command); }
+
+// The finished session as a row of "Sessions.csv", with the same figures as the summary line.
+SessionCsv::Zeile SessionZeile() {
+    SessionCsv::Zeile zeile;
+    zeile.start = Session.Startzeit;
+    zeile.ende = Session.Endzeit;
+    zeile.dauer = Session.Sessiondauer;
+    zeile.energie = TruncInt(Session.geladeneW);
+    zeile.netzbezug = TruncInt(Session.geladeneW / 100 * (100 - Session.Oekobilaz));
+    zeile.oekobilanz = TruncInt(Session.Oekobilaz);
+    zeile.fahrzeug = Auto.Daten.ID;
+    zeile.modell = Auto.Daten.Modell;
+    return zeile;
+}
 
 // Current (mA) for a power (W) at the voltage sum, integer arithmetic as the station gets it.
 int32_t MilliampFor(int64_t watt, int32_t volt) { return Clamp32(watt * 1000 / volt); }
@@ -261,6 +276,7 @@ int32_t cRegelung::NichtVerbunden(int32_t now) {
     if (Session.status == 4) {
         Session.status = 5;
         clogg.LogEntrySession(Zusammenfassung());
+        SessionCsv().Append(SessionZeile());
     }
     return 0;
 }

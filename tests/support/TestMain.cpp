@@ -19,11 +19,20 @@ public:
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // Listing the tests needs no display.
+namespace {
+// Looked for before GoogleTest takes its own flags out of the command line.
+bool OnlyListing(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return RUN_ALL_TESTS();
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return true;
+    return false;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool listing = OnlyListing(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (CTest's discovery) needs no display, so the toolkit is not started.
+    if (listing) return RUN_ALL_TESTS();
     if (!wxEntryStart(argc, argv)) {
         fprintf(stderr, "cannot start the toolkit (is DISPLAY set? run under xvfb-run -a)\n");
         return 1;
