@@ -151,7 +151,8 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     m_SliederValue = Text(this, ID_STATICTEXT37, _("Label"), 88, 208);
     m_maxLeistung_Slider = new wxSlider(this, ID_SLIDER1, 22000, 0, 22000, wxPoint(0, 232),
                                         wxSize(216, 28), 0, wxDefaultValidator, _T("ID_SLIDER1"));
-    m_minimaleLeistungUser = Text(this, ID_STATICTEXT31, _("22000"), 0, 264);
+    // A few pixels in from the window's edge, below the slider's left end.
+    m_minimaleLeistungUser = Text(this, ID_STATICTEXT31, _("22000"), 4, 264);
     StaticText21 = Text(this, ID_STATICTEXT35, _("W"), 48, 264);
     m_maximaleLeistungUser = Text(this, ID_STATICTEXT32, _("22000"), 192, 264);
     StaticText23 = Text(this, ID_STATICTEXT36, _("W"), 240, 264);

@@ -4,6 +4,7 @@
 #include "NumberText.h"
 #include "OrventoFrame.h"
 #include "Pictures.h"
+#include "StatusFields.h"
 #include <wx/intl.h>
 
 void OrventoFrame::OnInit() {
@@ -16,8 +17,8 @@ void OrventoFrame::OnInit() {
     Solar.Errorcount = WR.Errorcount = Haus.Errorcount = Netz.Errorcount = 0;
     WallboxV.Errorcount = 0;
 
-    const int widths[8] = {90, -1, -1, 90, -1, 120, 50, 155};
-    StatusBar->SetStatusWidths(8, widths);
+    // Each field as wide as its longest text ("Speicher: unbekannt"), the clock takes the rest.
+    FitStatusFields(StatusBar);
 
     Regelung.initBilanz = 3400;
     Regelung.Ladebilanz = 100;
