@@ -74,6 +74,15 @@ TEST_F(ProgramTest, RunsAgainstTheSimulatedPlantAndLeavesTheStationSafe) {
     EXPECT_EQ(energy[0].substr(19, 14), " Solar: 8000 N");
     EXPECT_NE(energy[0].find(" Batterie: 0 Haus: 500 Wallbox_P: "), std::string::npos);
 
+    // An hour of charging passes on the plant's clock, so the session has energy to account.
+    sim.Command("plant speed 36000");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sim.Command("plant speed 0");
+    wxTimerEvent afterAnHour(*frame->m_timer);
+    frame->OnTimer(afterAnHour);
+    EXPECT_GT(Session.geladeneW, 0);
+    Commands(sim);
+
     frame.reset();
     EXPECT_EQ(Commands(sim),
               (std::vector<std::string>{"display 0 1 300 0  Offline", "failsafe 0 6000  0",

@@ -1,6 +1,7 @@
 // Test entry point: starts the toolkit (tests run under Xvfb) and then GoogleTest.
 #include "OrventoApp.h"
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ void* heldDisplay = nullptr;  // kept reachable: it is meant to stay open
 void HoldDisplay() {
     using Open = void* (*)(const char*);
     const auto open = reinterpret_cast<Open>(dlsym(RTLD_DEFAULT, "XOpenDisplay"));
-    if (!open) return;
+    if (!open || !std::getenv("DISPLAY")) return;
     for (int attempt = 0; attempt < 50; ++attempt) {
         if ((heldDisplay = open(nullptr))) return;  // open until the process ends
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
