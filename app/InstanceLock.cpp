@@ -6,6 +6,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -30,6 +31,9 @@ wxString LockDir() {
 InstanceLock::InstanceLock(const wxString& directory)
     : dir(directory), lockPath(wxFileName(LockDir(), LockName(directory)).GetFullPath()) {
     checker = std::make_unique<wxSingleInstanceChecker>();
+    // A lock that cannot be made (no writable lock folder) lets the program start: it must not
+    // stay off for that, nor stop an unattended start with the toolkit's error box.
+    wxLogNull quiet;
     checker->Create(LockName(dir), LockDir());
 }
 
