@@ -5,6 +5,7 @@
 #include <clocale>
 #include <csignal>
 #include <wx/dialog.h>
+#include <wx/filefn.h>
 #include <wx/image.h>
 
 namespace {
@@ -25,6 +26,10 @@ void UseUtf8Texts() {
 bool OrventoApp::OnInit() {
     UseUtf8Texts();
     wxInitAllImageHandlers();
+    // A second start in the same working directory says so and ends before it touches the
+    // station or a file (and before the signal handlers: a signal simply ends it).
+    instanceLock = std::make_unique<InstanceLock>(wxGetCwd());
+    if (!StartAllowed(*instanceLock)) return false;
     // SIGTERM, SIGINT and SIGHUP (system shut-down, Ctrl-C, closed terminal) close the window
     // through its ordinary close path, so the station is left in a safe state. A signal that
     // arrives during start-up (the first-start setup dialog) is acted on once start-up is over.

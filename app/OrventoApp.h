@@ -1,5 +1,7 @@
 // The application object: creates the main window and owns the orderly exit.
 #pragma once
+#include "InstanceLock.h"
+#include <memory>
 #include <wx/app.h>
 #include <wx/timer.h>
 
@@ -17,4 +19,5 @@ private:
     void OnSignalPoll(wxTimerEvent& event);
     wxTimer signalPoll;
     bool startupDone = false;  // the window's start-up (and its first-start dialog) is over
+    std::unique_ptr<InstanceLock> instanceLock;  // held for the whole run
 };

@@ -1,6 +1,8 @@
 // Construction of the main window, its identifiers, "Quit" and "About".
 #include "OrventoFrame.h"
 #include "Grafik.h"
+#include "Pictures.h"
+#include "ScreenPlacement.h"
 #include <algorithm>
 #include <dlfcn.h>
 #include <wx/font.h>
@@ -82,10 +84,8 @@ wxStaticText* Text(wxWindow* parent, long id, const wxString& label, int x, int 
 }
 
 wxBitmapButton* PictureButton(wxWindow* parent, long id, const wxString& file, int x, int y) {
-    // Any picture type the toolkit recognises; a missing file leaves the button blank.
-    wxBitmap picture;
-    if (wxFileExists(file)) picture.LoadFile(file, wxBITMAP_TYPE_ANY);
-    return new wxBitmapButton(parent, id, picture, wxPoint(x, y), wxSize(160, 160),
+    // A missing picture leaves the button blank, with its line in the error log.
+    return new wxBitmapButton(parent, id, LoadPicture(file), wxPoint(x, y), wxSize(160, 160),
                               wxBU_AUTODRAW);
 }
 // GTK draws a spin control's arrows beside the number and needs far more than 64 pixels for
@@ -109,7 +109,6 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     Create(parent, id, _("Pellumo"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE,
            _T("wxID_ANY"));
     SetClientSize(wxSize(800, 440));
-    Move(wxPoint(0, GetPosition().y));
 
     StaticText1 = Text(this, ID_STATICTEXT1, _("Pellumo"), 312, 8);
     StaticText1->SetFont(wxFont(26, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL,
@@ -152,7 +151,8 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     m_SliederValue = Text(this, ID_STATICTEXT37, _("Label"), 88, 208);
     m_maxLeistung_Slider = new wxSlider(this, ID_SLIDER1, 22000, 0, 22000, wxPoint(0, 232),
                                         wxSize(216, 28), 0, wxDefaultValidator, _T("ID_SLIDER1"));
-    m_minimaleLeistungUser = Text(this, ID_STATICTEXT31, _("22000"), 0, 264);
+    // A few pixels in from the window's edge, below the slider's left end.
+    m_minimaleLeistungUser = Text(this, ID_STATICTEXT31, _("22000"), 4, 264);
     StaticText21 = Text(this, ID_STATICTEXT35, _("W"), 48, 264);
     m_maximaleLeistungUser = Text(this, ID_STATICTEXT32, _("22000"), 192, 264);
     StaticText23 = Text(this, ID_STATICTEXT36, _("W"), 240, 264);
@@ -215,6 +215,8 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     SetStatusBar(StatusBar);
     // The menu and status bars take their room from the client area; the controls need 800 x 440.
     SetClientSize(wxSize(800, 440));
+    // At the left edge, the height where the desktop put it, and all of it on a small display.
+    MoveOntoScreen(this, wxPoint(0, GetPosition().y));
 
     Connect(ID_BITMAPBUTTON1, wxEVT_COMMAND_BUTTON_CLICKED,
             wxCommandEventHandler(OrventoFrame::Onm_ModusClick));

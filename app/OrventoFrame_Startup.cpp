@@ -3,14 +3,9 @@
 #include "NET.h"
 #include "NumberText.h"
 #include "OrventoFrame.h"
+#include "Pictures.h"
+#include "StatusFields.h"
 #include <wx/intl.h>
-
-namespace {
-void LoadPicture(wxBitmap& bitmap, const char* file) {
-    // A missing picture leaves its bitmap empty; the window works without it.
-    if (wxFileExists(file)) bitmap.LoadFile(file, wxBITMAP_TYPE_BMP);
-}
-}  // namespace
 
 void OrventoFrame::OnInit() {
     Session.status = 0;
@@ -22,8 +17,8 @@ void OrventoFrame::OnInit() {
     Solar.Errorcount = WR.Errorcount = Haus.Errorcount = Netz.Errorcount = 0;
     WallboxV.Errorcount = 0;
 
-    const int widths[8] = {90, -1, -1, 90, -1, 120, 50, 155};
-    StatusBar->SetStatusWidths(8, widths);
+    // Each field as wide as its longest text ("Speicher: unbekannt"), the clock takes the rest.
+    FitStatusFields(StatusBar);
 
     Regelung.initBilanz = 3400;
     Regelung.Ladebilanz = 100;
@@ -58,13 +53,13 @@ void OrventoFrame::OnInit() {
     GetlastCar();
     nurSonne = Regelung.nurSonne;
 
-    LoadPicture(Sonne_bmp, "sun.bmp");
-    LoadPicture(Netz_bmp, "Strommast.bmp");
-    LoadPicture(Sonne_Netz, "Sonne-Netz.bmp");
-    LoadPicture(Uhr_bmp, "Uhr.bmp");
-    LoadPicture(Auto_online_bmp, "auto_online.bmp");
-    LoadPicture(Auto_offline_bmp, "auto_offline.bmp");
-    LoadPicture(Auto_ladend_bmp, "auto_ladend.bmp");
+    Sonne_bmp = LoadPicture("sun.bmp");
+    Netz_bmp = LoadPicture("Strommast.bmp");
+    Sonne_Netz = LoadPicture("Sonne-Netz.bmp");
+    Uhr_bmp = LoadPicture("Uhr.bmp");
+    Auto_online_bmp = LoadPicture("auto_online.bmp");
+    Auto_offline_bmp = LoadPicture("auto_offline.bmp");
+    Auto_ladend_bmp = LoadPicture("auto_ladend.bmp");
     m_autosetup->SetBitmap(Auto_offline_bmp);
     m_Modus->SetBitmap(nurSonne ? Sonne_bmp : Netz_bmp);
 

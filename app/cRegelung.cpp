@@ -4,6 +4,7 @@
 #include "Globals.h"
 #include "NET.h"
 #include "NumberText.h"
+#include "SessionCsv.h"
 #include <cmath>
 #include <limits>
 #include <wx/intl.h>
@@ -42,6 +43,20 @@ int32_t Befehl(const wxString& command) {
 
 // A reading counts as fresh when this cycle's read succeeded or the role has no device.
 bool Frisch(int32_t status) { return status == 0 || status == kNichtVorhanden; }
+
+// The finished session as a row of "Sessions.csv", with the same figures as the summary line.
+SessionCsv::Zeile SessionZeile() {
+    SessionCsv::Zeile zeile;
+    zeile.start = Session.Startzeit;
+    zeile.ende = Session.Endzeit;
+    zeile.dauer = Session.Sessiondauer;
+    zeile.energie = TruncInt(Session.geladeneW);
+    zeile.netzbezug = TruncInt(Session.geladeneW / 100 * (100 - Session.Oekobilaz));
+    zeile.oekobilanz = TruncInt(Session.Oekobilaz);
+    zeile.fahrzeug = Auto.Daten.ID;
+    zeile.modell = Auto.Daten.Modell;
+    return zeile;
+}
 
 // Current (mA) for a power (W) at the voltage sum, integer arithmetic as the station gets it.
 int32_t MilliampFor(int64_t watt, int32_t volt) { return Clamp32(watt * 1000 / volt); }
@@ -316,6 +331,7 @@ void cRegelung::SessionBeenden(int32_t now) {
     if (Session.status != 4) return;
     Session.status = 5;
     clogg.LogEntrySession(Zusammenfassung());
+    SessionCsv().Append(SessionZeile());
 }
 
 // The session summary line of the session log.

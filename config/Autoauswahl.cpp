@@ -2,6 +2,7 @@
 #include "Autoauswahl.h"
 #include "Globals.h"
 #include "NumberText.h"
+#include "Pictures.h"
 #include "TextFiles.h"
 #include <wx/filefn.h>
 #include <wx/image.h>
@@ -94,12 +95,10 @@ void DropSlashes(wxTextCtrl* text) {
 }
 
 // Any picture format the toolkit recognises, scaled to the dialog; a missing or broken file
-// leaves it empty without the toolkit's error box.
+// leaves it empty (and says so in the error log).
 wxBitmap Background() {
-    wxLogNull quiet;
-    wxImage picture;
-    if (!wxFileExists(kBackgroundFile) || !picture.LoadFile(kBackgroundFile, wxBITMAP_TYPE_ANY))
-        return wxBitmap();
+    wxImage picture = LoadPictureImage(kBackgroundFile);
+    if (!picture.IsOk()) return wxBitmap();
     return wxBitmap(picture.Rescale(800, 480, wxIMAGE_QUALITY_HIGH));
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // Menu handler of the charging station window: one window at a time.
 #include "OrventoFrame.h"
 #include "Globals.h"
+#include "ScreenPlacement.h"
 #include "WallboxFenster.h"
 
 void OrventoFrame::OnWallbox(wxCommandEvent&) {
@@ -8,5 +9,6 @@ void OrventoFrame::OnWallbox(wxCommandEvent&) {
     WallboxFensteroffen = true;
     WallboxFenster* window = new WallboxFenster(nullptr, wxID_ANY);
     window->OnInit();
+    MoveOntoScreen(window, window->GetPosition());  // it may have widened for long values
     window->Show();
 }

@@ -4,6 +4,7 @@
 #include "Globals.h"
 #include "GrafikControl.h"
 #include "NumberText.h"
+#include "ScreenPlacement.h"
 #include <ctime>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -100,7 +101,7 @@ void DrawVerbrauch(wxDC& dc, const VerbrauchPoints& L, const VerbrauchPoints& C)
 Grafik::Grafik(wxWindow* parent, wxWindowID id) {
     Create(parent, id, _("Grafischer Verlauf"), wxDefaultPosition, wxSize(800, 440),
            wxDEFAULT_FRAME_STYLE);
-    Move(wxPoint(810, 0));
+    MoveOntoScreen(this, wxPoint(810, 0));
     // The paint handler covers the whole client area with the kept picture.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_LEFT_DOWN, &Grafik::OnLeftDown, this);

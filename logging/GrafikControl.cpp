@@ -2,6 +2,7 @@
 #include "GrafikControl.h"
 #include "Globals.h"
 #include "Grafik.h"
+#include "ScreenPlacement.h"
 #include <algorithm>
 #include <wx/intl.h>
 
@@ -49,7 +50,7 @@ GrafikControl::GrafikControl(wxWindow* parent, wxWindowID id)
     : chart(dynamic_cast<Grafik*>(parent)) {
     Create(parent, id, _("Anpassen"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE);
     SetClientSize(wxSize(452, 161));
-    Move(wxPoint(0, 0));
+    MoveOntoScreen(this, wxPoint(0, 0));
     auto text = [this](long tid, const wxString& label, int x, int y) {
         return new wxStaticText(this, tid, label, wxPoint(x, y));
     };

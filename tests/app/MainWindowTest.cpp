@@ -2,6 +2,7 @@
 #include "Globals.h"
 #include "NET.h"
 #include "OrventoFrame.h"
+#include "StatusFields.h"
 #include "TestSupport.h"
 #include <memory>
 #include <wx/msgdlg.h>
@@ -53,7 +54,7 @@ TEST_F(MainWindowTest, ControlsSitAtTheirPositionsWithTheirFirstTexts) {
         {F::ID_TimerTitel, 304, 208, "Timer: "},    {F::ID_TimerTarget, 360, 208, ""},
         {F::ID_STATICTEXT30, 32, 176, "Maximale Ladeleistung"},
         {F::ID_STATICTEXT37, 88, 208, "Label"},     {F::ID_SLIDER1, 0, 232, nullptr},
-        {F::ID_STATICTEXT31, 0, 264, "22000"},      {F::ID_STATICTEXT35, 48, 264, "W"},
+        {F::ID_STATICTEXT31, 4, 264, "22000"},      {F::ID_STATICTEXT35, 48, 264, "W"},
         {F::ID_STATICTEXT32, 192, 264, "22000"},    {F::ID_STATICTEXT36, 240, 264, "W"},
         {F::ID_CHECKBOX1, 8, 288, "Speicher zuerst laden"},
         {F::ID_CHECKBOX2, 8, 312, "Fahrzeug aus Speicher laden"},
@@ -120,9 +121,17 @@ TEST_F(MainWindowTest, StatusBarWidthsBeforeAndAfterStartUp) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(bar->GetStatusWidth(i), before[i]) << i;
     WriteFileBytes("Config.cfg", "");  // present, so start-up opens no dialog
     frame->OnInit();
-    const int after[8] = {90, -1, -1, 90, -1, 120, 50, 155};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(bar->GetStatusWidth(i), after[i]) << i;
     frame->m_timer->Stop();
+    // After start-up every field shows its longest text whole ("Speicher: unbekannt"), all
+    // within the 800-pixel window.
+    for (int i = 0; i < 8; ++i) {
+        wxRect field;
+        ASSERT_TRUE(bar->GetFieldRect(i, field));
+        EXPECT_LE(field.GetRight(), bar->GetClientSize().x) << i;
+        for (const wxString& text : WidestStatusTexts(i))
+            EXPECT_LE(bar->GetTextExtent(text).x + 4, field.width) << text;
+    }
+    EXPECT_GE(bar->GetFont().GetPointSize(), 7);
 }
 
 // Captures the text and caption of the message box and answers it with OK.

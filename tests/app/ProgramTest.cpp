@@ -75,6 +75,15 @@ TEST_F(ProgramTest, RunsAgainstTheSimulatedPlantAndLeavesTheStationSafe) {
     EXPECT_EQ(energy[0].substr(19, 14), " Solar: 8000 N");
     EXPECT_NE(energy[0].find(" Batterie: 0 Haus: 500 Wallbox_P: "), std::string::npos);
 
+    // An hour of charging passes on the plant's clock, so the session has energy to account.
+    sim.Command("plant speed 36000");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sim.Command("plant speed 0");
+    wxTimerEvent afterAnHour(*frame->m_timer);
+    frame->OnTimer(afterAnHour);
+    EXPECT_GT(Session.geladeneW, 0);
+    Commands(sim);
+
     frame.reset();
     EXPECT_EQ(Commands(sim),
               (std::vector<std::string>{"display 0 1 300 0  Offline", "failsafe 0 6000  0",
@@ -85,6 +94,15 @@ TEST_F(ProgramTest, RunsAgainstTheSimulatedPlantAndLeavesTheStationSafe) {
     const std::vector<std::string> summary = ReadFileLines("Session.log");
     ASSERT_EQ(summary.size(), 2u);
     EXPECT_NE(summary[1].find("Session beendet Dauer: "), std::string::npos);
+    // The session export has the summary's energy and grid energy (fields 4 and 5 of the row).
+    const std::vector<std::string> rows = ReadFileLines("Sessions.csv");
+    ASSERT_EQ(rows.size(), 2u);
+    std::vector<std::string> fields;
+    std::istringstream row(rows[1]);
+    for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+    ASSERT_GE(fields.size(), 6u);
+    EXPECT_NE(summary[1].find(" Energie: " + fields[3] + " Wh Netzbezug: " + fields[4] + " Wh"),
+              std::string::npos) << rows[1];
     const std::string events = ReadFileBytes("Event.log");
     EXPECT_LT(events.find("Programm gestartet"), events.find("Fahrzeug verbunden"));
     EXPECT_LT(events.find("Programmende"), events.find("Session beendet"));
