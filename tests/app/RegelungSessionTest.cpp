@@ -208,7 +208,7 @@ TEST_F(RegelungSessionTest, AClockSetBackDoesNotCountNegativeGridEnergy) {
 TEST_F(RegelungSessionTest, AllFromTheGridGivesAnEcoBalanceOfExactlyZero) {
     RunningSession();
     Regelung.nurSonne = false;
-    WallboxV.actLeistung = 3679.871;
+    WallboxV.actLeistung = 3640.901;
     Netz.Leistung = 5000;
     for (int cycle = 0; cycle < 300; ++cycle) {
         now += cycle % 2 == 0 ? 3 : 1;
