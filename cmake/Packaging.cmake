@@ -5,6 +5,10 @@
 # The simulator only ever listens on loopback addresses; packaged for trying the program
 # without the plant and for checking a network setup.
 install(PROGRAMS $<TARGET_FILE:orvento_sim> DESTINATION bin RENAME orvento-sim)
+# A renamed copy is not stripped with the targets; strip it alike when the package asks to.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/orvento-sim\")
+endif()")
 # Offered, not active: a user who wants the program after every power cut copies it into
 # ~/.config/autostart (see README), so other accounts on the same computer are left alone.
 install(FILES resources/orvento-autostart.desktop DESTINATION share/orvento)
