@@ -174,12 +174,8 @@ TEST_F(ProgramTest, StorageSystemThatVanishesStopsSolarCharging) {
 // Starts the program in the working directory; SIGTERM once ready(), then waits (bounded) for
 // its end. The exit status, or -1 when it had to be killed.
 int RunAndTerminate(const std::function<bool()>& ready) {
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        execl(ORVENTO_PROGRAM, ORVENTO_PROGRAM, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    pid_t child = -1;
+    if (!SpawnOwnProgram(&child, ORVENTO_PROGRAM, {}, nullptr)) return -1;
     for (int i = 0; i < 200 && !ready(); ++i)  // at most 10 s
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(child, SIGTERM);

@@ -1,6 +1,7 @@
 // Control runs over time: the session with its summary, the eco balance, the grid-assist
 // budget, the charge timer and the last run at exit.
 #include "RegelungFixture.h"
+#include <cmath>
 
 #include <wx/testing.h>
 
@@ -178,6 +179,25 @@ TEST_F(RegelungSessionTest, AClockSetBackDoesNotCountNegativeGridEnergy) {
     EXPECT_FLOAT_EQ(Session.Ladungcount, 8000);
     EXPECT_FLOAT_EQ(Session.Bezugcount, 2000);
     EXPECT_FLOAT_EQ(Session.Oekobilaz, 75);
+}
+
+// Cycles are not always 2 s apart (the timer drifts across second boundaries) and a KEBA P30
+// reports its power in mW, so the energy steps are not whole numbers. When the grid supplies
+// the whole charge, the grid share and the charged energy grow by the very same steps and the
+// eco balance is exactly 0, on every processor the program is built for.
+TEST_F(RegelungSessionTest, AllFromTheGridGivesAnEcoBalanceOfExactlyZero) {
+    RunningSession();
+    Regelung.nurSonne = false;
+    WallboxV.actLeistung = 3640.901;
+    Netz.Leistung = 5000;
+    for (int cycle = 0; cycle < 300; ++cycle) {
+        now += cycle % 2 == 0 ? 3 : 1;
+        Cycle();
+    }
+    EXPECT_GT(Session.Ladungcount, 1e6f);
+    EXPECT_EQ(Session.Bezugcount, Session.Ladungcount);
+    EXPECT_EQ(Session.Oekobilaz, 0.0f);
+    EXPECT_FALSE(std::signbit(Session.Oekobilaz));
 }
 
 // Grid assistance is earned by 60 runs with 6 A of surplus and lasts 30 minutes = 900 runs.

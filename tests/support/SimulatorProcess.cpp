@@ -13,6 +13,11 @@
 
 extern char** environ;
 
+// Empty in a native build: the test executables start ours directly.
+#ifndef ORVENTO_EMULATOR
+#define ORVENTO_EMULATOR ""
+#endif
+
 namespace {
 using Steady = std::chrono::steady_clock;
 
@@ -37,14 +42,9 @@ SimulatorProcess::SimulatorProcess(const std::vector<std::string>& options, int 
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
-    std::vector<std::string> words{ORVENTO_SIMULATOR};
-    words.insert(words.end(), options.begin(), options.end());
-    words.push_back("--exit-on-eof");
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid, ORVENTO_SIMULATOR, &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
+    std::vector<std::string> arguments(options);
+    arguments.push_back("--exit-on-eof");
+    if (!SpawnOwnProgram(&pid, ORVENTO_SIMULATOR, arguments, &actions)) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     close(output[1]);
@@ -113,6 +113,23 @@ std::string SimulatorProcess::ErrorOutput() {
     while (errorsFromChild >= 0 && (got = read(errorsFromChild, chunk, sizeof chunk)) > 0)
         errors.append(chunk, size_t(got));
     return errors;
+}
+
+std::vector<std::string> OwnProgramCommand(const std::string& executable) {
+    const std::string emulator = ORVENTO_EMULATOR;
+    if (emulator.empty()) return {executable};
+    return {emulator, executable};
+}
+
+bool SpawnOwnProgram(pid_t* pid, const std::string& executable,
+                     const std::vector<std::string>& arguments,
+                     const posix_spawn_file_actions_t* actions) {
+    std::vector<std::string> words = OwnProgramCommand(executable);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return posix_spawn(pid, argv[0], actions, nullptr, argv.data(), environ) == 0;
 }
 
 std::string SimulatedPlantConfig(const std::string& s10, const std::string& keba) {

@@ -1,6 +1,7 @@
 // Test helper: the device simulator as a child process on loopback addresses of the test's choice.
 #pragma once
 #include <string>
+#include <spawn.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -41,6 +42,16 @@ private:
     bool isReady = false;
     int exitCode = -1;
 };
+
+// The command line that starts one of our own executables: the executable itself, or, when the
+// tests of a cross build run under an emulator (ORVENTO_EMULATOR), the emulator and then the
+// executable, since this machine's kernel may not start foreign executables by itself.
+std::vector<std::string> OwnProgramCommand(const std::string& executable);
+
+// Starts OwnProgramCommand(executable) plus the arguments with posix_spawn; false when it fails.
+bool SpawnOwnProgram(pid_t* pid, const std::string& executable,
+                     const std::vector<std::string>& arguments,
+                     const posix_spawn_file_actions_t* actions);
 
 // A "Config.cfg" with the storage system in every meter role and a KEBA P30 as the station, at
 // the given loopback addresses, solar-only, with the usual control parameters.
