@@ -1,5 +1,7 @@
 // The program as a child process.
 #include "ProgramProcess.h"
+#include "SimulatorProcess.h"
+#include <spawn.h>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -10,12 +12,12 @@
 ProgramProcess::ProgramProcess(const std::string& program) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
-    child = fork();
-    if (child == 0) {
-        dup2(pipeFds[1], STDERR_FILENO);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    // Through the emulator of a cross build, like every other program the tests start.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    if (!SpawnOwnProgram(&child, program, {}, &actions)) child = -1;
+    posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     errors = pipeFds[0];
     fcntl(errors, F_SETFL, O_NONBLOCK);
