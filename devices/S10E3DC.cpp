@@ -82,15 +82,18 @@ Failure Exchange(int fd, const Step& step, unsigned char* answer, fd_set& rset) 
 }  // namespace
 
 int32_t S10E3DC::Fail(int socket, int32_t code, const wxString& text) {
-    if (++ErrCount > 99) {
-        clogg.LogEntryError(text);
-        ErrCount = 0;
-    }
+    ++ErrCount;
+    watch.Failed(text);
     if (socket >= 0) close(socket);
     return code;
 }
 
 int32_t S10E3DC::ReadRegister(wxString Ip, wxString /*Register: every call reads all*/) {
+    if (!watch.Due(Ip)) {
+        Solar.Status = Haus.Status = Speicher.Status = Netz.Status = WR.Status =
+            DeviceWatch::Absent;
+        return DeviceWatch::Absent;
+    }
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (!ModbusSocket::Selectable(fd)) return Fail(fd, -1, _("S10 Socketfehler"));
     fd_set rset, wset;
@@ -120,5 +123,6 @@ int32_t S10E3DC::ReadRegister(wxString Ip, wxString /*Register: every call reads
     Solar.Modell = reading.modell;
     Solar.Firmware = reading.firmware;
     ErrCount = 0;
+    watch.Answered();
     return 0;
 }

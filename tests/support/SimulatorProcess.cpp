@@ -22,7 +22,11 @@ int MillisecondsLeft(Steady::time_point end) {
 }
 }  // namespace
 
-SimulatorProcess::SimulatorProcess(const std::vector<std::string>& options, int readyMs) {
+SimulatorProcess::SimulatorProcess(const std::vector<std::string>& options, int readyMs)
+    : SimulatorProcess(ORVENTO_SIMULATOR, options, readyMs) {}
+
+SimulatorProcess::SimulatorProcess(const std::string& program,
+                                   const std::vector<std::string>& options, int readyMs) {
     // The control channel is a socket pair, so a write to a simulator that has died fails
     // with EPIPE instead of killing the test with SIGPIPE.
     int input[2], output[2], errorPipe[2];
@@ -37,13 +41,13 @@ SimulatorProcess::SimulatorProcess(const std::vector<std::string>& options, int 
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
-    std::vector<std::string> words{ORVENTO_SIMULATOR};
+    std::vector<std::string> words{program};
     words.insert(words.end(), options.begin(), options.end());
     words.push_back("--exit-on-eof");
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid, ORVENTO_SIMULATOR, &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
