@@ -46,13 +46,17 @@ bool KEBAP30::IsReport(const wxString& answer, const wxString& id) {
 
 bool KEBAP30::IsAcknowledgement(const wxString& answer) { return answer.StartsWith("TCH-"); }
 
+cUDP::Acceptor KEBAP30::AcceptorFor(const wxString& request) {
+    wxString id;
+    if (request.StartsWith("report ", &id))
+        return [id](const wxString& answer) { return IsReport(answer, id); };
+    return &KEBAP30::IsAcknowledgement;
+}
+
 wxString KEBAP30::Poll(wxString ip, wxString text) {
     watch.Due(ip);  // a command goes out also to an absent station
     const bool absent = watch.IsAbsent();
-    wxString id;
-    const cUDP::Acceptor accept = text.StartsWith("report ", &id)
-        ? cUDP::Acceptor([id](const wxString& answer) { return IsReport(answer, id); })
-        : cUDP::Acceptor(&KEBAP30::IsAcknowledgement);
+    const cUDP::Acceptor accept = AcceptorFor(text);
     cUDP udp;
     udp.quiet = true;
     udp.Listen(ip, kStationPort);  // before sending: a quick answer must find the port open
@@ -165,9 +169,9 @@ int32_t KEBAP30::ReadRegister(wxString ip) {
     udp.Listen(ip, kStationPort);
     for (const auto& report : reports) {
         const wxString id = report.id;
+        const wxString request = "report " + id;
         const wxString answer =
-            Ask(udp, ip, "report " + id, [id](const wxString& text) { return IsReport(text, id); },
-                retry, cUDP::AnswerWindowMs);
+            Ask(udp, ip, request, AcceptorFor(request), retry, cUDP::AnswerWindowMs);
         if (IsTransportError(answer)) {
             watch.Failed(udp.lastError);
             return Whole(answer);

@@ -31,6 +31,8 @@ public:
     static bool IsReport(const wxString& answer, const wxString& id);
     // True for the station's acknowledgement of a command, a text beginning "TCH-".
     static bool IsAcknowledgement(const wxString& answer);
+    // What counts as the answer to request: its report for "report N", else an acknowledgement.
+    static cUDP::Acceptor AcceptorFor(const wxString& request);
 
     // The report's values by position; the keys are not looked at. Also left in Lines.
     wxArrayString ParseReport(wxString answer);
