@@ -13,8 +13,10 @@
 // (one lost packet on a busy network must not count as "gone") the device is absent: it is
 // tried again only every ProbeIntervalS seconds, so over a minute the window waits for it about
 // one cycle in five; the cycles in between return Absent at once and the status bar says
-// "abwesend". Error.log gets one line when it goes, one summary line an hour for all absent
-// devices together, and one line when it answers again.
+// "abwesend". Only a device that answered its last attempt gets the full waits for commands and
+// a second try after a loss, so the cycle in which a device vanishes waits for one read only.
+// Error.log gets one line when it goes, one summary line an hour for all absent devices
+// together, and one line when it answers again.
 class DeviceWatch {
 public:
     static constexpr int32_t Absent = -11;           // status of a skipped exchange
@@ -35,6 +37,10 @@ public:
     void Failed(const wxString& cause);
 
     bool IsAbsent() const { return absent; }
+    // Answered at its last attempt (or never tried): worth the full wait and a second try.
+    // A device that missed its last attempt gets one try of a read and only a short wait for
+    // a command, so a device that has just vanished costs its first cycle one read's waits.
+    bool IsAnswering() const { return !absent && failuresInARow == 0; }
 
     // Back to the start state (answering, nothing counted) for every watch; for tests.
     static void ResetAll();

@@ -55,15 +55,15 @@ cUDP::Acceptor KEBAP30::AcceptorFor(const wxString& request) {
 
 wxString KEBAP30::Poll(wxString ip, wxString text) {
     watch.Due(ip);  // a command goes out also to an absent station
-    const bool absent = watch.IsAbsent();
+    const bool answering = watch.IsAnswering();
     const cUDP::Acceptor accept = AcceptorFor(text);
     cUDP udp;
     udp.quiet = true;
     udp.Listen(ip, kStationPort);  // before sending: a quick answer must find the port open
     const wxString answer =
-        Ask(udp, ip, text, accept, !absent, absent ? AbsentWindowMs : cUDP::AnswerWindowMs);
+        Ask(udp, ip, text, accept, answering, answering ? cUDP::AnswerWindowMs : ShortWindowMs);
     if (!IsTransportError(answer)) watch.Answered();
-    else if (!absent) watch.Failed(udp.lastError);  // only probes count while it is away
+    else if (answering) watch.Failed(udp.lastError);  // else only the reads count
     return answer;
 }
 
@@ -162,7 +162,7 @@ int32_t KEBAP30::ReadRegister(wxString ip) {
                    {"3", &KEBAP30::CopyReport3},
                    {"100", &KEBAP30::CopyReport100}};
     if (!watch.Due(ip)) return DeviceWatch::Absent;
-    const bool retry = !watch.IsAbsent();  // a probe of an absent station asks once
+    const bool retry = watch.IsAnswering();  // a station that missed its last read is asked once
     // One listening socket for the four exchanges of this read; it closes when the read ends.
     cUDP udp;
     udp.quiet = true;

@@ -16,15 +16,16 @@ public:
 
     DeviceWatch watch{"KEBA P30"};  // logs the station going away and coming back
 
-    // While the station is absent a command still goes out (a "disable" must reach a station
-    // that comes back), but the window waits only this long for its acknowledgement.
-    static constexpr int AbsentWindowMs = 10;
+    // While the station does not answer (absent, or it missed its last read) a command still
+    // goes out (a "disable" must reach a station that comes back), but the window waits only
+    // this long for its acknowledgement, and a missing one does not count against the station.
+    static constexpr int ShortWindowMs = 10;
 
     // The station's answer to one request or command, or the transport's error text. A report
     // request takes only that report ("report 2" the answer whose ID is 2), any other text only
     // an acknowledgement ("TCH-..."); everything else in the window is dropped, and "-7" says
-    // that only such datagrams came. A station that answers gets a second try after a lost
-    // datagram.
+    // that only such datagrams came. A station that answered its last request gets a second
+    // try after a lost datagram.
     wxString Poll(wxString ip, wxString text);
 
     // True when answer is the report with this ID (its first entry, "2" for "report 2").

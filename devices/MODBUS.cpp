@@ -180,7 +180,7 @@ int32_t MODBUS::Read(const int32_t* reg) {
     // Bytes of a short answer that never arrived must not be taken from the previous one.
     std::memset(ibuf, 0, sizeof ibuf);
     bool peerClosed = false;
-    const int got = ModbusSocket::ReceiveFrame(Socket, ibuf, sizeof ibuf, AnswerWaitMs, rset,
+    const int got = ModbusSocket::ReceiveFrame(Socket, ibuf, sizeof ibuf, answerWaitMs, rset,
                                                peerClosed);
     if (got == 0 && !peerClosed) return FailRead(-8, _("Modbus Read keine Antwort"), false);
     if (got == 0) return FailRead(-6, _(L"Modbus Read Nulll\u00e4nge"), true);

@@ -37,9 +37,13 @@ public:
     // 100 ms). The connection wait is what all attempts of one object may spend together: a
     // refused connection returns at once and leaves it for the next attempt, a device that does
     // not answer uses it up once, so an absent controller costs a call ConnectWaitMs, not four
-    // times that. Each answer frame may take a round trip plus the device's own few ms.
+    // times that. Each answer frame may take a round trip plus the device's own few ms; a
+    // caller that knows the device answered its last read may allow AnsweringWaitMs, which
+    // also covers one TCP retransmission (at least 200 ms) after a lost packet.
     static constexpr int ConnectWaitMs = 150;
     static constexpr int AnswerWaitMs = 200;
+    static constexpr int AnsweringWaitMs = 400;
+    int answerWaitMs = AnswerWaitMs;  // bound of each answer frame of this object
 
     // Left of ConnectWaitMs for this object's connection attempts; a caller that must not
     // wait long (a command to an absent controller) sets it lower before Connect.

@@ -32,6 +32,7 @@ int32_t PHOENIX1::ReadRegister(wxString ip) {
     if (!watch.Due(ip)) return DeviceWatch::Absent;
     MODBUS bus;
     bus.quiet = true;
+    if (watch.IsAnswering()) bus.answerWaitMs = MODBUS::AnsweringWaitMs;
     auto fail = [&](int32_t code) {
         bus.Close();
         watch.Failed(bus.lastError);
@@ -72,16 +73,16 @@ int32_t PHOENIX1::ReadRegister(wxString ip) {
 int32_t PHOENIX1::WriteRegister(wxString ip, wxString cmd) {
     DeviceWatch& watch = Watch();
     watch.Due(ip);  // a command goes out also to an absent controller
-    const bool absent = watch.IsAbsent();
+    const bool answering = watch.IsAnswering();
     MODBUS bus;
     bus.quiet = true;
-    if (absent) bus.connectBudgetMs = AbsentConnectWaitMs;
+    if (!answering) bus.connectBudgetMs = ShortConnectWaitMs;
     const int32_t first = bus.Connect(ip);
     if (first < 0) {
         WallboxV.Status = first;
         const int32_t second = bus.Connect(ip);
         if (second < 0) {
-            if (!absent) watch.Failed(bus.lastError);  // only probes count while it is away
+            if (answering) watch.Failed(bus.lastError);  // else only the reads count
             return second + 40;
         }
         // The second connection carries the command: a "disable" should not be lost to one

@@ -10,8 +10,9 @@
 // lives in Watch() for the whole run.
 // Cost of an absent controller (no connection): the connection attempts of one call share
 // MODBUS::ConnectWaitMs (150 ms), and DeviceWatch tries an absent controller only every 10 s.
-// A connected but mute one stops at the first missed answer: a handshake + MODBUS::AnswerWaitMs
-// (200 ms) per call. A refused connection returns at once.
+// A connected but mute one stops at the first missed answer: a handshake +
+// MODBUS::AnsweringWaitMs (400 ms) once, MODBUS::AnswerWaitMs (200 ms) after that. A refused
+// connection returns at once.
 class PHOENIX1 {
 public:
     // Register descriptors: kind (0 input, 1 holding, 3 coil), count, address.
@@ -30,9 +31,9 @@ public:
     static constexpr int32_t Serial[3] = {0, 6, 304};
     static constexpr int32_t EnableSet[3] = {3, 1, 400};      // charging enabled
 
-    // A command to an absent controller still goes out, but waits only this long for the
-    // connection.
-    static constexpr int AbsentConnectWaitMs = 10;
+    // A command to a controller that does not answer (absent, or it missed its last read)
+    // still goes out, but waits only this long for the connection.
+    static constexpr int ShortConnectWaitMs = 10;
 
     // 0; the connection's code; r - 10, r - 20, r - 30 when the first, second or third read
     // fails with r; the fourth read's code (-38 for no answer); DeviceWatch::Absent (-11)

@@ -18,13 +18,17 @@ public:
     static constexpr int32_t NotstromRegister = 40084;
 
     // Waits sized for a home network: a Pi on Wi-Fi sees round trips of 2-40 ms with spikes of
-    // 100 ms. The connection wait covers the handshake of such a spike; each answer frame may
-    // take a round trip plus the device's own few ms. A read stops at its first missed answer,
-    // so a connected but mute storage system costs a cycle at most a handshake + 200 ms, an
-    // absent one 150 ms, and DeviceWatch keeps an absent one from costing that every cycle.
-    // A refused connection returns at once.
+    // 100 ms, and loses a packet now and then. The connection wait covers the handshake of
+    // such a spike. Each answer frame may take a round trip plus the device's own few ms; for a
+    // storage system that answered its last read the wait also covers one TCP retransmission
+    // (at least 200 ms), so a single lost packet does not cost the cycle its readings. An
+    // absent storage system (no connection) costs a cycle 150 ms, and DeviceWatch keeps it
+    // from costing that every cycle; one that accepts the connection and then falls silent
+    // costs a handshake + 400 ms once, + 200 ms the next time. A refused connection returns
+    // at once.
     static constexpr int ConnectWaitMs = 150;
     static constexpr int AnswerWaitMs = 200;
+    static constexpr int AnsweringWaitMs = 400;
 
     // Register is accepted and not used: every call reads all eight values. DeviceWatch::Absent
     // (-11) without traffic while the storage system is absent and not due for a probe.

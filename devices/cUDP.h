@@ -17,7 +17,7 @@ public:
 
     // One answer window: a round trip on a home network (a Pi on Wi-Fi sees 2-40 ms, spikes
     // of 100 ms) plus the station's own few ms.
-    static constexpr int AnswerWindowMs = 110;
+    static constexpr int AnswerWindowMs = 100;
 
     // When set, failures are not written to Error.log but left in lastError for a caller that
     // logs them itself, throttled.

@@ -115,8 +115,8 @@ TEST_F(DeviceWatchTest, AnAbsentStationAndStorageSystemWriteTwoLinesInTheFirstMi
     EXPECT_EQ(errors[0], "S10 " + storage + " keine Antwort (S10 connect Fehler)");
     EXPECT_EQ(errors[1], "KEBA P30 " + silent.address +
                              " keine Antwort (UDP Recieve nichts Empfangen)");
-    // Two tries of two requests each, then a probe of one request every 10 s.
-    EXPECT_EQ(silent.Received().size(), 4u + 5u);
+    // Two tries of the first request, one of the second, then a probe every 10 s.
+    EXPECT_EQ(silent.Received().size(), 2u + 1u + 5u);
     EXPECT_EQ(Solar.Status, DeviceWatch::Absent);
 }
 }  // namespace

@@ -228,6 +228,8 @@ TEST_F(KEBAP30Test, ASilentStationGivesMinus8AndChangesNothing) {
     EXPECT_EQ(WallboxV.UpTime, -1);
     EXPECT_FALSE(FileExists("Error.log"));  // one miss may be a lost datagram
     EXPECT_EQ(client.ReadRegister(wxString(station.address)), -8);
+    // Asked once more only: it has not answered the last time.
+    EXPECT_EQ(station.Received(), (std::vector<std::string>{"report 1", "report 1", "report 1"}));
     const std::vector<std::string> errors = ReadFileLines("Error.log");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].substr(17), "KEBA P30 " + station.address +
@@ -237,6 +239,7 @@ TEST_F(KEBAP30Test, ASilentStationGivesMinus8AndChangesNothing) {
 TEST_F(KEBAP30Test, AnAddressThatIsNoAddressGivesMinus2) {
     EXPECT_EQ(client.ReadRegister("192.168.2.x"), -2);
     EXPECT_EQ(client.Poll("192.168.2.x", "report 1"), "-2");
+    EXPECT_EQ(client.ReadRegister("192.168.2.x"), -2);
     EXPECT_EQ(WallboxV.Product, "old");
     // Leading zeros are decimal, as for the Modbus devices: not octal, and no fourth number
     // above 255 either way.

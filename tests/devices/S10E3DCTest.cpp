@@ -106,7 +106,7 @@ TEST_F(S10E3DCTest, EachFailureGivesItsCodeAndTextAndLeavesTheValues) {
         {"exception", -7, "S10 Fehlerbyte in \xC3\x9C" "bertragung gesetzt"},
         {"shorter", -7, "S10 falsche L\xC3\xA4nge"},  // 12 bytes for two registers
         {"longer", -7, "S10 falsche L\xC3\xA4nge"},   // 14 bytes
-        {"slow 400", -8, "S10 select Fehler"},
+        {"slow 600", -8, "S10 select Fehler"},
         {"refuse", -3, "S10 connect Fehler"},
         {"blackhole", -3, "S10 connect Fehler"},
     };
