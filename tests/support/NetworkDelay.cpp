@@ -2,15 +2,26 @@
 #include "NetworkDelay.h"
 #include <arpa/inet.h>
 #include <cstdlib>
-#include <unistd.h>
+#include <fstream>
 
+// A namespace made for the tests (unshare -n, unshare -rn) has nothing but its loopback; the
+// machine's own has its network interfaces too. /proc/self/net shows the namespace of this
+// process (unlike /sys/class/net, which shows the one sysfs was mounted in).
 bool InPrivateNetworkNamespace() {
-    char own[64] = {}, first[64] = {};
-    if (readlink("/proc/self/ns/net", own, sizeof own - 1) <= 0) return false;
-    // Without the right to look at process 1 we are an unprivileged user, who cannot touch the
-    // machine's packet filter anyway; iptables then works only in a namespace of our own.
-    if (readlink("/proc/1/ns/net", first, sizeof first - 1) <= 0) return true;
-    return std::string(own) != std::string(first);
+    std::ifstream devices("/proc/self/net/dev");
+    std::string line;
+    int interfaces = 0;
+    bool onlyLoopback = true;
+    for (int row = 0; std::getline(devices, line); ++row) {
+        if (row < 2) continue;  // two header lines
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = line.substr(0, colon);
+        name.erase(0, name.find_first_not_of(' '));
+        ++interfaces;
+        onlyLoopback = onlyLoopback && name == "lo";
+    }
+    return interfaces > 0 && onlyLoopback;
 }
 
 NetworkDelay::NetworkDelay(const std::string& address, int oneWayMs, double lossPercent,
