@@ -34,7 +34,8 @@ wxString KEBAP30::Ask(cUDP& udp, const wxString& ip, const wxString& text,
     wxString answer = Exchange(udp, ip, text, accept, windowMs);
     // One lost datagram (about one in a hundred on Wi-Fi) must not cost the cycle its reading.
     // Asking twice is harmless: reports change nothing, and every command sets a state.
-    if (retry && (answer == "-8" || answer == "-7")) answer = Exchange(udp, ip, text, accept, windowMs);
+    if (retry && (answer == "-8" || answer == "-7"))
+        answer = Exchange(udp, ip, text, accept, windowMs);
     return answer;
 }
 

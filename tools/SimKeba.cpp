@@ -52,6 +52,11 @@ std::string ReportText(const std::vector<std::pair<std::string, std::string>>& e
     return text + "}\n";
 }
 
+// A status push of the station: one value in the report format, {"State": 3}.
+std::string PushText(const std::string& key, double value) {
+    return "{\n\"" + key + "\": " + Number(value) + "\n}\n";
+}
+
 // A datagram as a C-like quoted string, so a test sees every byte, blanks included.
 std::string Escaped(const std::string& bytes) {
     static const char digits[] = "0123456789ABCDEF";
@@ -152,20 +157,20 @@ void SimKeba::Tick(double realSeconds) {
 void SimKeba::PushOnChange() {
     if (!haveCommander) return;
     const int plug = car == Car::None ? 0 : 7;
-    if (State() != pushedState) SendAfterDelay("{\n\"State\": " + std::to_string(State()) + "\n}\n", commander);
-    if (plug != pushedPlug) SendAfterDelay("{\n\"Plug\": " + std::to_string(plug) + "\n}\n", commander);
+    if (State() != pushedState) SendAfterDelay(PushText("State", State()), commander);
+    if (plug != pushedPlug) SendAfterDelay(PushText("Plug", plug), commander);
     pushedState = State();
     pushedPlug = plug;
     if (State() == 3 && sincePush >= 5) {
-        SendAfterDelay("{\n\"E pres\": " + Number(energyPresent) + "\n}\n", commander);
+        SendAfterDelay(PushText("E pres", energyPresent), commander);
         sincePush = 0;
     }
 }
 
 void SimKeba::Push() {
     if (!haveCommander) return;
-    SendAfterDelay("{\n\"State\": " + std::to_string(State()) + "\n}\n", commander);
-    SendAfterDelay("{\n\"E pres\": " + Number(energyPresent) + "\n}\n", commander);
+    SendAfterDelay(PushText("State", State()), commander);
+    SendAfterDelay(PushText("E pres", energyPresent), commander);
 }
 
 void SimKeba::Apply(const std::vector<std::string>& words) {

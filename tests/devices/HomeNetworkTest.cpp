@@ -112,7 +112,8 @@ TEST_F(HomeNetworkTest, TheChargeControllerIsReadAndCommanded) {
     NET net;
     OrventoFrame::config.S_Wallbox = "Phoenix Contact IEC61851-1";
     OrventoFrame::config.S_WallboxIp = kPhoenix;
-    Outcome outcome = Repeat(10, [&] { return net.ReadWallbox("Phoenix Contact IEC61851-1", kPhoenix); });
+    Outcome outcome =
+        Repeat(10, [&] { return net.ReadWallbox("Phoenix Contact IEC61851-1", kPhoenix); });
     EXPECT_GE(outcome.good, 9) << Describe(outcome);
     EXPECT_EQ(WallboxV.plug, 5);
     outcome = Repeat(10, [&] { return net.SendCMDWallbox("enable"); });

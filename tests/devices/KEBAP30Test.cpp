@@ -281,7 +281,8 @@ TEST_F(KEBAP30Test, LeadingZerosInTheAddressAreDecimal) {
         size_t dot = station.address.find('.', start);
         if (dot == std::string::npos) dot = station.address.size();
         const std::string part = station.address.substr(start, dot - start);
-        padded += std::string(3 - part.size(), '0') + part + (dot < station.address.size() ? "." : "");
+        padded += std::string(3 - part.size(), '0') + part;
+        if (dot < station.address.size()) padded += ".";
         start = dot + 1;
     }
     EXPECT_EQ(client.Poll(wxString(padded), "ena 1"), "TCH-OK :done") << padded;
