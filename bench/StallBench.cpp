@@ -2,7 +2,8 @@
 // minute of cycles (30, the program's clock moved 2 s per cycle): with every device present
 // behind a 25 ms one-way delay and 1 % loss, and with one or both devices absent (the storage
 // system never completes a connection, the station never answers). Counters: the mean and the
-// longest cycle of the minute, ms. Needs a private network namespace with iptables for the
+// longest cycle of the minute, ms, and the share of cycles that read the storage system and
+// the station. Needs a private network namespace with iptables for the
 // delayed case (skipped otherwise) and an X display (xvfb-run -a).
 #include "Clock.h"
 #include "DeviceWatch.h"
@@ -49,7 +50,7 @@ void Minutes(benchmark::State& state, const std::vector<std::string>& faults) {
     Clock::SetForTesting([&now] { return now; });
     auto frame = Window(SimulatedPlantConfig(kS10, kKeba));
     double longest = 0, total = 0;
-    int64_t cycles = 0;
+    int64_t cycles = 0, storageRead = 0, stationRead = 0;
     for (auto _ : state) {
         DeviceWatch::ResetAll();
         for (int cycle = 0; cycle < kCyclesPerMinute; ++cycle) {
@@ -61,12 +62,16 @@ void Minutes(benchmark::State& state, const std::vector<std::string>& faults) {
             const double ms = std::chrono::duration<double, std::milli>(
                                   std::chrono::steady_clock::now() - start).count();
             longest = std::max(longest, ms);
+            storageRead += Solar.Status == 0;
+            stationRead += WallboxV.Status == 0;
             total += ms;
             ++cycles;
         }
     }
     state.counters["mean_ms"] = total / double(cycles);
     state.counters["longest_ms"] = longest;
+    state.counters["storage_read"] = double(storageRead) / double(cycles);
+    state.counters["station_read"] = double(stationRead) / double(cycles);
     Clock::SetForTesting(nullptr);
 }
 
