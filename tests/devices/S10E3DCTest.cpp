@@ -193,6 +193,19 @@ TEST_F(S10E3DCTest, SingleFailuresBetweenGoodReadsStayQuiet) {
     EXPECT_FALSE(FileExists("Error.log"));
 }
 
+// A storage system that answered its last read may take one TCP retransmission (300 ms) per
+// answer; one that missed its last read gets the shorter wait, so it stops holding the cycle.
+TEST_F(S10E3DCTest, OnlyAStorageSystemThatAnsweredGetsTheLongWait) {
+    ASSERT_TRUE(sim.ready());
+    ASSERT_EQ(sim.Command("s10 delay 300"), "ok");
+    EXPECT_EQ(reader.ReadRegister(Storage, "40068"), 0);
+    EXPECT_EQ(Solar.Modell, "S10 E AIO Pro");
+    ASSERT_EQ(sim.Command("s10 fault noanswer times 1"), "ok");
+    EXPECT_EQ(reader.ReadRegister(Storage, "40068"), -8);
+    EXPECT_EQ(reader.ReadRegister(Storage, "40068"), -8);  // 300 ms is beyond the short wait
+    EXPECT_TRUE(reader.watch.IsAbsent());
+}
+
 TEST_F(S10E3DCTest, AnAddressThatDoesNotParseIsNoConnection) {
     EXPECT_EQ(reader.ReadRegister("192.168.1", "40068"), -3);
     EXPECT_EQ(reader.ReadRegister("192.168.1", "40068"), -3);

@@ -243,3 +243,27 @@ TEST_F(SimKebaTest, OnlyLoopbackAddressesAreServed) {
     EXPECT_FALSE(refused.ready());
     EXPECT_EQ(refused.WaitExit(1000), 2);
 }
+
+// A station that answers late: within the window the answer counts; later than both tries it
+// is no answer, and when it comes it is not taken for the answer to the next request.
+TEST_F(SimKebaTest, AnswerDelayAgainstTheWindow) {
+    Start(7);
+    const struct {
+        int delayMs;
+        int32_t result;
+        size_t requests;
+    } cases[] = {
+        {60, 0, 4},                                     // a slow round trip: read as usual
+        {2 * cUDP::AnswerWindowMs + 50, -8, 2},         // later than both windows
+    };
+    for (const auto& c : cases) {
+        DeviceWatch::ResetAll();
+        ASSERT_EQ(sim->Command("keba delay " + std::to_string(c.delayMs)), "ok");
+        WallboxV = WallboxAnlage();
+        EXPECT_EQ(P30.ReadRegister(station), c.result) << c.delayMs;
+        EXPECT_EQ(Datagrams(sim->Command("keba datagrams")).size(), c.requests) << c.delayMs;
+    }
+    // The two late reports 1 arrive while the next command waits: not its acknowledgement.
+    ASSERT_EQ(sim->Command("keba delay 0"), "ok");
+    EXPECT_EQ(P30.Poll(station, "ena 1"), "TCH-OK :done");
+}
