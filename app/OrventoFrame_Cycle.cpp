@@ -11,11 +11,12 @@
 #include <wx/intl.h>
 
 namespace {
-// Texts of the device status codes, indexed by the negated status.
+// Texts of the device status codes, indexed by the negated status. "abwesend" (-11): the device
+// has stopped answering and is tried only every few cycles (DeviceWatch).
 wxString Statustext(int32_t status) {
     static const char* const texts[49] = {
         "online", "Socket?", "Ip??",  "connect?", "bind?",    "send?",    "0 recv",
-        "short",  "timeout", "unbekannt", "NV",   "",         "",         "",
+        "short",  "timeout", "unbekannt", "NV",   "abwesend", "",         "",
         "",       "",        "",      "",         "timeout1", "",         "",
         "",       "",        "",      "",         "",         "",         "",
         "timeout2", "",      "",      "",         "",         "",         "",

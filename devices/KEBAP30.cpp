@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "NumberText.h"
 #include "cUDP.h"
+#include <wx/intl.h>
 
 namespace {
 constexpr int kStationPort = 7090;
@@ -13,19 +14,58 @@ int32_t Whole(const wxString& entry) { return TruncInt(LeadingDouble(entry)); }
 bool Valid(const wxArrayString& lines, size_t minimumEntries, const char* id) {
     return lines.size() >= minimumEntries && lines[0] == id;
 }
+
+// The transport's error texts: a minus and a number ("-8").
+bool IsTransportError(const wxString& answer) {
+    return answer.size() >= 2 && answer[0] == '-' && answer.Mid(1).IsNumber();
+}
 }  // namespace
 
-wxString KEBAP30::Exchange(cUDP& udp, const wxString& ip, const wxString& text) {
-    udp.Discard();
+wxString KEBAP30::Exchange(cUDP& udp, const wxString& ip, const wxString& text,
+                           const cUDP::Acceptor& accept, int windowMs) {
     const int32_t sent = udp.SEND(text, ip, kStationPort);
     if (sent != 0) return wxString::Format("%i", sent);
-    return udp.RECEIVE(ip, kStationPort);
+    return udp.RECEIVE(ip, kStationPort, accept, windowMs);
+}
+
+wxString KEBAP30::Ask(cUDP& udp, const wxString& ip, const wxString& text,
+                      const cUDP::Acceptor& accept, bool retry, int windowMs) {
+    udp.Discard();  // a late answer to an earlier request is no answer to this one
+    wxString answer = Exchange(udp, ip, text, accept, windowMs);
+    // One lost datagram (about one in a hundred on Wi-Fi) must not cost the cycle its reading.
+    // Asking twice is harmless: reports change nothing, and every command sets a state.
+    if (retry && (answer == "-8" || answer == "-7"))
+        answer = Exchange(udp, ip, text, accept, windowMs);
+    return answer;
+}
+
+bool KEBAP30::IsReport(const wxString& answer, const wxString& id) {
+    KEBAP30 parser;
+    const wxArrayString entries = parser.ParseReport(answer);
+    return !entries.empty() && entries[0] == id;
+}
+
+bool KEBAP30::IsAcknowledgement(const wxString& answer) { return answer.StartsWith("TCH-"); }
+
+cUDP::Acceptor KEBAP30::AcceptorFor(const wxString& request) {
+    wxString id;
+    if (request.StartsWith("report ", &id))
+        return [id](const wxString& answer) { return IsReport(answer, id); };
+    return &KEBAP30::IsAcknowledgement;
 }
 
 wxString KEBAP30::Poll(wxString ip, wxString text) {
+    watch.Due(ip);  // a command goes out also to an absent station
+    const bool answering = watch.IsAnswering();
+    const cUDP::Acceptor accept = AcceptorFor(text);
     cUDP udp;
+    udp.quiet = true;
     udp.Listen(ip, kStationPort);  // before sending: a quick answer must find the port open
-    return Exchange(udp, ip, text);
+    const wxString answer =
+        Ask(udp, ip, text, accept, answering, answering ? cUDP::AnswerWindowMs : ShortWindowMs);
+    if (!IsTransportError(answer)) watch.Answered();
+    else if (answering) watch.Failed(udp.lastError);  // else only the reads count
+    return answer;
 }
 
 wxArrayString KEBAP30::ParseReport(wxString answer) {
@@ -62,7 +102,8 @@ bool KEBAP30::CopyReport1() {
     WallboxV.Product = Lines[1];
     WallboxV.Serial = Lines[2];
     WallboxV.Firmware = Lines[3];
-    WallboxV.ComModul = Lines[4] == "1";
+    // The station sends the value unquoted (a blank before it), older firmware quoted.
+    WallboxV.ComModul = wxString(Lines[4]).Trim(false) == "1";
     WallboxV.UpTime = Number(Lines[5]);
     return true;
 }
@@ -115,22 +156,36 @@ bool KEBAP30::CopyReport100() {
 
 int32_t KEBAP30::ReadRegister(wxString ip) {
     static const struct {
-        const char* request;
+        const char* id;
         bool (KEBAP30::*copy)();
-    } reports[] = {{"report 1", &KEBAP30::CopyReport1},
-                   {"report 2", &KEBAP30::CopyReport2},
-                   {"report 3", &KEBAP30::CopyReport3},
-                   {"report 100", &KEBAP30::CopyReport100}};
+    } reports[] = {{"1", &KEBAP30::CopyReport1},
+                   {"2", &KEBAP30::CopyReport2},
+                   {"3", &KEBAP30::CopyReport3},
+                   {"100", &KEBAP30::CopyReport100}};
+    if (!watch.Due(ip)) return DeviceWatch::Absent;
+    const bool retry = watch.IsAnswering();  // a station that missed its last read is asked once
     // One listening socket for the four exchanges of this read; it closes when the read ends.
     cUDP udp;
+    udp.quiet = true;
     udp.Listen(ip, kStationPort);
     for (const auto& report : reports) {
-        const wxString answer = Exchange(udp, ip, report.request);
+        const wxString id = report.id;
+        const wxString request = "report " + id;
+        const wxString answer =
+            Ask(udp, ip, request, AcceptorFor(request), retry, cUDP::AnswerWindowMs);
+        if (IsTransportError(answer)) {
+            watch.Failed(udp.lastError);
+            return Whole(answer);
+        }
         ParseReport(answer);
-        // Not the expected report: the transport's error text gives its code, any other
-        // answer 0; the fields of this and the later reports stay as they were.
-        if (!(this->*report.copy)()) return Whole(answer);
+        // The report asked for, but not complete: the fields of this and the later reports
+        // stay as they were.
+        if (!(this->*report.copy)()) {
+            watch.Failed(_("KEBA Report ") + id + _(L" unvollst\u00e4ndig"));
+            return -7;
+        }
         Lines.Clear();
     }
+    watch.Answered();
     return 0;
 }

@@ -2,6 +2,7 @@
 // shares with the S10 reader.
 #include "MODBUS.h"
 #include "Globals.h"
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -109,12 +110,18 @@ int32_t MODBUS::TryConnect(uint32_t address) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (!ModbusSocket::Selectable(fd)) {
         if (fd >= 0) close(fd);
-        clogg.LogEntryError(_("Modbus Connect Socketfehler"));
+        Report(_("Modbus Connect Socketfehler"));
         return -1;
     }
     const int flags = fcntl(fd, F_GETFL, 0);
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    if (!ModbusSocket::ConnectWithin(fd, address, ConnectWaitMs, rset, wset)) {
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point start = Steady::now();
+    const bool connected =
+        ModbusSocket::ConnectWithin(fd, address, std::max(connectBudgetMs, 0), rset, wset);
+    connectBudgetMs -= int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               Steady::now() - start).count());
+    if (!connected) {
         close(fd);
         return NotConnected;
     }
@@ -134,7 +141,8 @@ int32_t MODBUS::Connect(wxString ip) {
         }
     }
     ++ModbusErrcount;
-    if (ModbusErrcount > 100) clogg.LogEntryError(_("Modbus Connect Keine Verbindung"));
+    lastError = _("Modbus Connect Keine Verbindung");
+    if (!quiet && ModbusErrcount > 100) clogg.LogEntryError(lastError);
     return -8;
 }
 
@@ -148,9 +156,14 @@ void MODBUS::BuildRequest(unsigned char* frame, uint8_t function, int32_t addres
     frame[11] = byte11;
 }
 
+void MODBUS::Report(const wxString& text) {
+    lastError = text;
+    if (!quiet) clogg.LogEntryError(text);
+}
+
 int32_t MODBUS::FailRead(int32_t code, const wxString& text, bool close) {
     if (close) Close();
-    clogg.LogEntryError(text);
+    Report(text);
     return code;
 }
 
@@ -167,7 +180,7 @@ int32_t MODBUS::Read(const int32_t* reg) {
     // Bytes of a short answer that never arrived must not be taken from the previous one.
     std::memset(ibuf, 0, sizeof ibuf);
     bool peerClosed = false;
-    const int got = ModbusSocket::ReceiveFrame(Socket, ibuf, sizeof ibuf, AnswerWaitMs, rset,
+    const int got = ModbusSocket::ReceiveFrame(Socket, ibuf, sizeof ibuf, answerWaitMs, rset,
                                                peerClosed);
     if (got == 0 && !peerClosed) return FailRead(-8, _("Modbus Read keine Antwort"), false);
     if (got == 0) return FailRead(-6, _(L"Modbus Read Nulll\u00e4nge"), true);
@@ -190,7 +203,7 @@ int32_t MODBUS::Write(const int32_t* reg, int32_t value) {
                                                  : ssize_t(-1);
     if (sent > 11) return 0;
     Close();
-    clogg.LogEntryError(_("Modbus Write Sendefehler"));
+    Report(_("Modbus Write Sendefehler"));
     return -5;
 }
 

@@ -33,12 +33,26 @@ bool Selectable(int fd);
 // pairs for kinds 0/1, coils for kind 3), start address (sent unchanged).
 class MODBUS {
 public:
-    // Connection wait per attempt (two attempts per Connect).
-    static constexpr int ConnectWaitMs = 10;
-    // Bound for a whole answer frame after the request went out, however many segments it
-    // arrives in. A controller on the local network answers within a few ms; 50 ms leaves room
-    // for a busy one while a connected but mute controller holds the cycle at most 50 ms.
-    static constexpr int AnswerWaitMs = 50;
+    // Waits sized for a home network (a Pi on Wi-Fi sees round trips of 2-40 ms with spikes of
+    // 100 ms). The connection wait is what all attempts of one object may spend together: a
+    // refused connection returns at once and leaves it for the next attempt, a device that does
+    // not answer uses it up once, so an absent controller costs a call ConnectWaitMs, not four
+    // times that. Each answer frame may take a round trip plus the device's own few ms; a
+    // caller that knows the device answered its last read may allow AnsweringWaitMs, which
+    // also covers one TCP retransmission (at least 200 ms) after a lost packet.
+    static constexpr int ConnectWaitMs = 150;
+    static constexpr int AnswerWaitMs = 200;
+    static constexpr int AnsweringWaitMs = 400;
+    int answerWaitMs = AnswerWaitMs;  // bound of each answer frame of this object
+
+    // Left of ConnectWaitMs for this object's connection attempts; a caller that must not
+    // wait long (a command to an absent controller) sets it lower before Connect.
+    int connectBudgetMs = ConnectWaitMs;
+
+    // When set, failures are not written to Error.log but left in lastError for a caller that
+    // logs them itself, throttled.
+    bool quiet = false;
+    wxString lastError;  // the error-log text of the last failure
 
     MODBUS();
     ~MODBUS();
@@ -63,6 +77,7 @@ public:
 
 private:
     int32_t TryConnect(uint32_t address);
+    void Report(const wxString& text);
     int32_t FailRead(int32_t code, const wxString& text, bool close);
     void BuildRequest(unsigned char* frame, uint8_t function, int32_t address, uint8_t byte10,
                       uint8_t byte11) const;

@@ -22,31 +22,38 @@ int32_t SettingAmperes(double milliamperes) {
 }
 }  // namespace
 
+DeviceWatch& PHOENIX1::Watch() {
+    static DeviceWatch watch("Phoenix");
+    return watch;
+}
+
 int32_t PHOENIX1::ReadRegister(wxString ip) {
+    DeviceWatch& watch = Watch();
+    if (!watch.Due(ip)) return DeviceWatch::Absent;
     MODBUS bus;
+    bus.quiet = true;
+    if (watch.IsAnswering()) bus.answerWaitMs = MODBUS::AnsweringWaitMs;
+    auto fail = [&](int32_t code) {
+        bus.Close();
+        watch.Failed(bus.lastError);
+        return code;
+    };
     int32_t connected = bus.Connect(ip);
     if (connected < 0) connected = bus.Connect(ip);
     if (connected < 0) {
         WallboxV.Status = connected;
-        return connected;
+        return fail(connected);
     }
+    // Failures after the connection count downwards from the codes of the status table, so
+    // a controller that stops answering mid-read shows as "timeout1" ... "timeout3".
     int32_t r = bus.Read(EVStatus);
-    if (r != 0) {
-        bus.Close();
-        return r + 10;
-    }
+    if (r != 0) return fail(r - 10);
     bus.Reg2EVstatus();
     r = bus.Read(ProxLadestrom);
-    if (r != 0) {
-        bus.Close();
-        return r + 20;
-    }
+    if (r != 0) return fail(r - 20);
     WallboxV.MaxcurrentHW = bus.Reg2Double() * 1000;
     r = bus.Read(PWM);
-    if (r != 0) {
-        bus.Close();
-        return r + 30;
-    }
+    if (r != 0) return fail(r - 30);
     // The setting only counts while charging was released before this read.
     WallboxV.Maxcurrent = WallboxV.entsperrt ? bus.Reg2Double() * 1000 : 0;
     WallboxV.actLeistung = WallboxV.entsperrt ? PhasePower(WallboxV.Maxcurrent) : 0;
@@ -58,19 +65,30 @@ int32_t PHOENIX1::ReadRegister(wxString ip) {
         WallboxV.actLeistung = 0;
         WallboxV.entsperrt = false;
     }
-    return coil == -8 ? -38 : coil;
+    if (coil != 0) return fail(coil == -8 ? -38 : coil);
+    watch.Answered();
+    return 0;
 }
 
 int32_t PHOENIX1::WriteRegister(wxString ip, wxString cmd) {
+    DeviceWatch& watch = Watch();
+    watch.Due(ip);  // a command goes out also to an absent controller
+    const bool answering = watch.IsAnswering();
     MODBUS bus;
+    bus.quiet = true;
+    if (!answering) bus.connectBudgetMs = ShortConnectWaitMs;
     const int32_t first = bus.Connect(ip);
     if (first < 0) {
         WallboxV.Status = first;
         const int32_t second = bus.Connect(ip);
-        if (second < 0) return second + 40;
+        if (second < 0) {
+            if (answering) watch.Failed(bus.lastError);  // else only the reads count
+            return second + 40;
+        }
         // The second connection carries the command: a "disable" should not be lost to one
         // missed connection, and the result then tells whether it went out.
     }
+    watch.Answered();  // it accepted the connection
     int32_t result = 0;
     if (cmd == "enable") {
         result = bus.Write(EnableSet, 255);

@@ -1,14 +1,17 @@
 // Client of the Phoenix Contact IEC 61851-1 charge controller (Modbus TCP, unit 180).
 #pragma once
+#include "DeviceWatch.h"
 #include <cstdint>
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
 // Reads the controller into WallboxV and carries out "enable", "disable" and "freigeben".
-// The facade creates one object per call.
-// Cost of an absent controller (no connection): ReadRegister makes two Connect calls of two
-// 10 ms attempts, 40 ms; so does each WriteRegister. A connected but mute one stops at the
-// first missed answer: at most 10 ms + MODBUS::AnswerWaitMs (50 ms) per call. A refused
+// The facade creates one object per call; what is known about the controller's presence
+// lives in Watch() for the whole run.
+// Cost of an absent controller (no connection): the connection attempts of one call share
+// MODBUS::ConnectWaitMs (150 ms), and DeviceWatch tries an absent controller only every 10 s.
+// A connected but mute one stops at the first missed answer: a handshake +
+// MODBUS::AnsweringWaitMs (400 ms) once, MODBUS::AnswerWaitMs (200 ms) after that. A refused
 // connection returns at once.
 class PHOENIX1 {
 public:
@@ -28,8 +31,17 @@ public:
     static constexpr int32_t Serial[3] = {0, 6, 304};
     static constexpr int32_t EnableSet[3] = {3, 1, 400};      // charging enabled
 
+    // A command to a controller that does not answer (absent, or it missed its last read)
+    // still goes out, but waits only this long for the connection.
+    static constexpr int ShortConnectWaitMs = 10;
+
+    // 0; the connection's code; r - 10, r - 20, r - 30 when the first, second or third read
+    // fails with r; the fourth read's code (-38 for no answer); DeviceWatch::Absent (-11)
+    // without traffic while the controller is absent and not due for a probe.
     int32_t ReadRegister(wxString ip);
     int32_t WriteRegister(wxString ip, wxString cmd);
+
+    static DeviceWatch& Watch();
 
     wxArrayString Lines;
     int32_t EnableSys = 0;

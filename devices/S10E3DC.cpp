@@ -62,7 +62,7 @@ void Store(Reading& reading, int step, const unsigned char* answer) {
 }
 
 // One request and its answer; code 0 when the answer is usable.
-Failure Exchange(int fd, const Step& step, unsigned char* answer, fd_set& rset) {
+Failure Exchange(int fd, const Step& step, unsigned char* answer, fd_set& rset, int waitMs) {
     const int32_t address = step.registerNumber - 1;
     const unsigned char request[12] = {0, 0, 0, 0, 0, 6, StorageUnit, 3,
                                        uint8_t(address >> 8), uint8_t(address),
@@ -71,7 +71,7 @@ Failure Exchange(int fd, const Step& step, unsigned char* answer, fd_set& rset) 
     std::memset(answer, 0, 261);
     bool peerClosed = false;
     const int got =
-        ModbusSocket::ReceiveFrame(fd, answer, 261, S10E3DC::AnswerWaitMs, rset, peerClosed);
+        ModbusSocket::ReceiveFrame(fd, answer, 261, waitMs, rset, peerClosed);
     if (got == 0 && !peerClosed) return {-8, L"S10 select Fehler"};
     if (got == 0) return {-6, L"S10 Keine Daten empfangen"};
     if (got <= 3) return {-7, L"S10 Antwort zu kurz"};
@@ -82,15 +82,18 @@ Failure Exchange(int fd, const Step& step, unsigned char* answer, fd_set& rset) 
 }  // namespace
 
 int32_t S10E3DC::Fail(int socket, int32_t code, const wxString& text) {
-    if (++ErrCount > 99) {
-        clogg.LogEntryError(text);
-        ErrCount = 0;
-    }
+    ++ErrCount;
+    watch.Failed(text);
     if (socket >= 0) close(socket);
     return code;
 }
 
 int32_t S10E3DC::ReadRegister(wxString Ip, wxString /*Register: every call reads all*/) {
+    if (!watch.Due(Ip)) {
+        Solar.Status = Haus.Status = Speicher.Status = Netz.Status = WR.Status =
+            DeviceWatch::Absent;
+        return DeviceWatch::Absent;
+    }
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (!ModbusSocket::Selectable(fd)) return Fail(fd, -1, _("S10 Socketfehler"));
     fd_set rset, wset;
@@ -105,8 +108,9 @@ int32_t S10E3DC::ReadRegister(wxString Ip, wxString /*Register: every call reads
 
     Reading reading;
     unsigned char answer[261];
+    const int waitMs = watch.IsAnswering() ? AnsweringWaitMs : AnswerWaitMs;
     for (int step = 0; step < 8; ++step) {
-        const Failure failure = Exchange(fd, Sequence[step], answer, rset);
+        const Failure failure = Exchange(fd, Sequence[step], answer, rset, waitMs);
         if (failure.code != 0) return Fail(fd, failure.code, _(failure.text));
         Store(reading, step, answer);
     }
@@ -120,5 +124,6 @@ int32_t S10E3DC::ReadRegister(wxString Ip, wxString /*Register: every call reads
     Solar.Modell = reading.modell;
     Solar.Firmware = reading.firmware;
     ErrCount = 0;
+    watch.Answered();
     return 0;
 }

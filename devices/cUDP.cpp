@@ -1,6 +1,7 @@
-// UDP transport: datagram out with SEND, answer back with RECEIVE, both with a 30 ms bound.
+// UDP transport: datagram out with SEND, answer back with RECEIVE within one answer window.
 #include "cUDP.h"
 #include "Globals.h"
+#include "MODBUS.h"
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -12,7 +13,7 @@
 #include <wx/intl.h>
 
 namespace {
-constexpr int kWaitMicros = 30000;    // one wait for the station, 30 ms
+constexpr int kSendWaitMicros = 30000;  // readiness of a fresh datagram socket
 constexpr int kBufferSize = 1024;     // 1023 characters and the terminator
 constexpr int kMaxForeignDatagrams = 256;  // strangers read and dropped within one window
 
@@ -32,9 +33,13 @@ std::string AsciiText(const wxString& message) {
     return bytes;
 }
 
+// Strict dotted decimal, as for the Modbus devices: "192.168.002.010" is 192.168.2.10 for
+// every device (inet_aton would read the leading zeros as octal).
 bool ParseAddress(const wxString& ip, in_addr& address) {
-    const wxScopedCharBuffer text = ip.ToAscii();
-    return inet_aton(text.data(), &address) != 0;
+    uint32_t networkOrder = 0;
+    if (!DottedDecimalAddress(ip, networkOrder)) return false;
+    address.s_addr = networkOrder;
+    return true;
 }
 
 sockaddr_in Endpoint(in_addr address, int port) {
@@ -51,6 +56,11 @@ cUDP::~cUDP() { CloseListener(); }
 void cUDP::CloseListener() {
     if (listener >= 0) close(listener);
     listener = -1;
+}
+
+void cUDP::Report(const wxString& text) {
+    lastError = text;
+    if (!quiet) clogg.LogEntryError(text);
 }
 
 void cUDP::Listen(wxString ip, int port) {
@@ -95,11 +105,11 @@ int32_t cUDP::SEND(wxString message, wxString ip, int port) {
     const bool own = listener < 0;
     const int fd = own ? socket(AF_INET, SOCK_DGRAM, 0) : listener;
     if (fd < 0) {
-        clogg.LogEntryError(_("UDP Send Socketfehler"));
+        Report(_("UDP Send Socketfehler"));
         return -1;
     }
     auto fail = [&](const wxString& text, int32_t code) {
-        clogg.LogEntryError(text);
+        Report(text);
         if (own) close(fd);
         return code;
     };
@@ -113,7 +123,7 @@ int32_t cUDP::SEND(wxString message, wxString ip, int port) {
     FD_ZERO(&writeSet);
     FD_SET(fd, &readSet);
     FD_SET(fd, &writeSet);
-    timeval wait{0, kWaitMicros};
+    timeval wait{0, kSendWaitMicros};
     // Only a failed wait stops the send; a wait that times out does not.
     if (select(fd + 1, &readSet, &writeSet, nullptr, &wait) < 0)
         return fail(_("UDP Send Nicht bereit"), -3);
@@ -125,11 +135,15 @@ int32_t cUDP::SEND(wxString message, wxString ip, int port) {
 }
 
 wxString cUDP::RECEIVE(wxString ip, int port) {
+    return RECEIVE(ip, port, [](const wxString&) { return true; }, AnswerWindowMs);
+}
+
+wxString cUDP::RECEIVE(wxString ip, int port, const Acceptor& accept, int windowMs) {
     const bool oneShot = !prepared;  // bound here, so closed here as well
     if (oneShot) Listen(ip, port);
     wxString answer = listenFault;
-    if (!listenFault.empty()) clogg.LogEntryError(listenFaultLog);
-    else answer = AwaitAnswer();
+    if (!listenFault.empty()) Report(listenFaultLog);
+    else answer = AwaitAnswer(accept, windowMs);
     if (oneShot) {
         CloseListener();
         prepared = false;
@@ -143,12 +157,14 @@ void cUDP::Discard() {
         if (recv(listener, buffer, sizeof buffer, 0) < 0) return;
 }
 
-// Waits up to 30 ms in all for a datagram from the station's address. Anything else that
-// arrives on the port is read and dropped, so a stranger can neither fake a report nor hold
-// the window open beyond its bound.
-wxString cUDP::AwaitAnswer() {
+// Waits up to windowMs in all for an acceptable datagram from the station's address. Anything
+// else that arrives on the port is read and dropped, so a stranger can neither fake a report
+// nor hold the window open beyond its bound, and a late answer or a status push of the station
+// is not taken for the answer.
+wxString cUDP::AwaitAnswer(const Acceptor& accept, int windowMs) {
     using Steady = std::chrono::steady_clock;
-    const Steady::time_point end = Steady::now() + std::chrono::microseconds(kWaitMicros);
+    const Steady::time_point end = Steady::now() + std::chrono::milliseconds(windowMs);
+    bool stationSpoke = false;
     for (int dropped = 0; dropped <= kMaxForeignDatagrams;) {
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - Steady::now());
         fd_set readSet;
@@ -158,7 +174,7 @@ wxString cUDP::AwaitAnswer() {
         const int ready = select(listener + 1, &readSet, nullptr, nullptr, &wait);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) {
-            clogg.LogEntryError(_("UDP Recieve select Fehler"));
+            Report(_("UDP Recieve select Fehler"));
             return "-6";
         }
         if (ready == 0) break;
@@ -173,8 +189,15 @@ wxString cUDP::AwaitAnswer() {
         }
         buffer[got] = '\0';
         // Every byte becomes the character of the same code; an embedded NUL ends the text.
-        return wxString(buffer, wxConvISO8859_1);
+        const wxString text(buffer, wxConvISO8859_1);
+        if (accept(text)) return text;
+        stationSpoke = true;
+        ++dropped;
     }
-    clogg.LogEntryError(_("UDP Recieve nichts Empfangen"));
+    if (stationSpoke) {
+        Report(_("UDP Recieve keine passende Antwort"));
+        return "-7";
+    }
+    Report(_("UDP Recieve nichts Empfangen"));
     return "-8";
 }

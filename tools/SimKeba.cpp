@@ -52,6 +52,11 @@ std::string ReportText(const std::vector<std::pair<std::string, std::string>>& e
     return text + "}\n";
 }
 
+// A status push of the station: one value in the report format, {"State": 3}.
+std::string PushText(const std::string& key, double value) {
+    return "{\n\"" + key + "\": " + Number(value) + "\n}\n";
+}
+
 // A datagram as a C-like quoted string, so a test sees every byte, blanks included.
 std::string Escaped(const std::string& bytes) {
     static const char digits[] = "0123456789ABCDEF";
@@ -98,7 +103,14 @@ void SimKeba::Receive() {
         const std::string request(buffer, size_t(got));
         if (datagrams.size() >= MaxRecorded) datagrams.pop_front();
         datagrams.push_back(request);
-        Apply(Split(request));
+        const std::vector<std::string> words = Split(request);
+        Apply(words);
+        // Like the real station: status pushes go to the last sender of a command.
+        if (!words.empty() && words[0] != "report") {
+            commander = sender;
+            haveCommander = true;
+        }
+        if (pushEach) Push();
         Reply(request, sender);
     }
 }
@@ -136,6 +148,29 @@ void SimKeba::Tick(double realSeconds) {
     energyTotal += tenthWh;
     sinceCommand += seconds;
     if (failsafeTimeout > 0 && sinceCommand > failsafeTimeout) currUser = failsafeCurr;
+    sincePush += seconds;
+    PushOnChange();
+}
+
+// The station tells its last commander of every change of state or plug, and of the session
+// energy every few seconds while it charges.
+void SimKeba::PushOnChange() {
+    if (!haveCommander) return;
+    const int plug = car == Car::None ? 0 : 7;
+    if (State() != pushedState) SendAfterDelay(PushText("State", State()), commander);
+    if (plug != pushedPlug) SendAfterDelay(PushText("Plug", plug), commander);
+    pushedState = State();
+    pushedPlug = plug;
+    if (State() == 3 && sincePush >= 5) {
+        SendAfterDelay(PushText("E pres", energyPresent), commander);
+        sincePush = 0;
+    }
+}
+
+void SimKeba::Push() {
+    if (!haveCommander) return;
+    SendAfterDelay(PushText("State", State()), commander);
+    SendAfterDelay(PushText("E pres", energyPresent), commander);
 }
 
 void SimKeba::Apply(const std::vector<std::string>& words) {
@@ -149,8 +184,9 @@ void SimKeba::Apply(const std::vector<std::string>& words) {
                (value == 0 || value >= 6000)) {
         currUser = int(value);
         sinceCommand = 0;
-    } else if (name == "failsafe" && words.size() >= 3 && ParseInt(words[1], 0, 3600, value) &&
-               ParseInt(words[2], 0, 63000, current)) {
+    } else if (name == "failsafe" && words.size() >= 3 && ParseInt(words[1], 0, 600, value) &&
+               (value == 0 || value >= 10) && ParseInt(words[2], 0, 63000, current)) {
+        // The station takes a failsafe timeout of 0 (off) or 10 ... 600 s only.
         failsafeTimeout = int(value);
         failsafeCurr = int(current);
         sinceCommand = 0;
@@ -171,6 +207,11 @@ std::string SimKeba::Answer(const std::string& request) {
     if (request == "report 3") return Report3();
     if (request == "report 100") return Report100();
     if (request.rfind("report", 0) == 0) return "TCH-ERR:unknown report\n";
+    const std::vector<std::string> words = Split(request);
+    long timeout = 0;
+    if (!words.empty() && words[0] == "failsafe" &&
+        (words.size() < 3 || !ParseInt(words[1], 0, 600, timeout) || (timeout > 0 && timeout < 10)))
+        return "TCH-ERR:failsafe timeout 0 or 10..600\n";
     return Ack;
 }
 
@@ -183,7 +224,7 @@ void SimKeba::Reply(const std::string& request, const sockaddr_in& sender) {
         switch (fault.kind) {
         case Fault::Silence: return;
         case Fault::Late:
-            context.loop.After(fault.ms, [this, text, sender] { Send(text, sender); });
+            SendAfterDelay(text, sender, fault.ms);
             return;
         case Fault::Garbage: text = std::string("\x01\x7F\xFE#?garbage", 11); break;
         case Fault::Truncated: text = text.substr(0, text.size() / 2); break;
@@ -196,7 +237,13 @@ void SimKeba::Reply(const std::string& request, const sockaddr_in& sender) {
         case Fault::None: break;
         }
     }
-    Send(text, sender);
+    SendAfterDelay(text, sender);
+}
+
+void SimKeba::SendAfterDelay(const std::string& text, sockaddr_in to, int extraMs) {
+    const int ms = answerDelayMs + extraMs;
+    if (ms <= 0) return Send(text, to);
+    context.loop.After(ms, [this, text, to] { Send(text, to); });
 }
 
 // Like the real station: the answer goes to port 7090 of the sender, whatever port asked.
@@ -306,6 +353,14 @@ std::string SimKeba::SetFault(const std::vector<std::string>& words) {
     return "ok";
 }
 
+std::string SimKeba::SetPush(const std::string& word) {
+    if (word == "now") Push();
+    else if (word == "each") pushEach = true;
+    else if (word == "off") pushEach = false;
+    else return "error keba: push now|each|off";
+    return "ok";
+}
+
 std::string SimKeba::SetCar(const std::string& word) {
     const Car before = car;
     if (word == "none") car = Car::None;
@@ -339,6 +394,11 @@ std::string SimKeba::Control(const std::vector<std::string>& words) {
     if (words.size() == 1 && words[0] == "datagrams") return TakeDatagrams();
     if (!words.empty() && words[0] == "fault") return SetFault(words);
     if (words.size() == 2 && words[0] == "car") return SetCar(words[1]);
+    if (words.size() == 2 && words[0] == "push") return SetPush(words[1]);
+    if (words.size() == 2 && words[0] == "delay" && ParseInt(words[1], 0, 60000, value)) {
+        answerDelayMs = int(value);
+        return "ok";
+    }
     if (words.size() == 2 && words[0] == "phases" && ParseInt(words[1], 1, 3, value)) {
         phases = int(value);
         return "ok";

@@ -16,7 +16,8 @@ public:
     ~SimKeba() override;
     bool Start(std::string& error) override;
     // "car none|plugged|full", "phases 1..3", "hw <mA>", "status", "datagrams",
-    // "fault none|silence|late [ms]|garbage|truncated|wrongreport [report N] [times N]".
+    // "fault none|silence|late [ms]|garbage|truncated|wrongreport [report N] [times N]",
+    // "delay <ms>", "push now|each|off".
     std::string Control(const std::vector<std::string>& words) override;
     void Settle() override;
     double CarPowerW() const override;
@@ -39,6 +40,10 @@ private:
     void Receive();
     void Reply(const std::string& request, const sockaddr_in& sender);
     void Send(const std::string& text, sockaddr_in to);
+    void SendAfterDelay(const std::string& text, sockaddr_in to, int extraMs = 0);
+    void Push();
+    void PushOnChange();
+    std::string SetPush(const std::string& word);
     void Apply(const std::vector<std::string>& words);
     void Tick(double realSeconds);
     std::string Report1() const;
@@ -74,5 +79,11 @@ private:
     long plugTime = 0, unplugTime = 0;  // s since the epoch
     std::chrono::steady_clock::time_point bootTime = std::chrono::steady_clock::now();
     FaultSetting fault;
+    int answerDelayMs = 0;        // every answer and push leaves this much later
+    bool pushEach = false;        // a status push before every answer
+    bool haveCommander = false;   // pushes go to whoever commanded the station last
+    sockaddr_in commander{};
+    int pushedState = -1, pushedPlug = -1;
+    double sincePush = 0;         // s of plant time since the last energy push
     std::deque<std::string> datagrams;  // oldest first; the oldest goes when the record is full
 };

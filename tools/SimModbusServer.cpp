@@ -150,10 +150,12 @@ void SimModbusServer::Answer(int fd, const std::vector<uint8_t>& request) {
         Send(fd, answer, 0, 3);
         Drop(fd);
     } else if (kind == SimFault::Slow) {
-        SendLater(fd, answer, 0, ms);
+        SendLater(fd, answer, 0, ms + answerDelayMs);
     } else if (kind == SimFault::Split) {
-        Send(fd, answer, 0, 5);
-        SendLater(fd, answer, 5, ms);
+        SendLater(fd, answer, 0, answerDelayMs, 5);
+        SendLater(fd, answer, 5, ms + answerDelayMs);
+    } else if (answerDelayMs > 0) {
+        SendLater(fd, answer, 0, answerDelayMs);
     } else {
         Send(fd, answer, 0, answer.size());
     }
@@ -164,12 +166,15 @@ void SimModbusServer::Send(int fd, const std::vector<uint8_t>& bytes, size_t fro
     if (from < to) (void)send(fd, bytes.data() + from, to - from, MSG_NOSIGNAL);
 }
 
-void SimModbusServer::SendLater(int fd, std::vector<uint8_t> bytes, size_t from, int ms) {
+void SimModbusServer::SendLater(int fd, std::vector<uint8_t> bytes, size_t from, int ms,
+                                size_t to) {
+    if (ms <= 0 && to != 0) return Send(fd, bytes, from, to);
     const uint64_t id = connections.count(fd) ? connections[fd].id : 0;
-    loop.After(ms, [this, fd, id, bytes = std::move(bytes), from] {
+    if (to == 0) to = bytes.size();
+    loop.After(ms, [this, fd, id, bytes = std::move(bytes), from, to] {
         auto found = connections.find(fd);
         // The client may have hung up and the descriptor been reused meanwhile.
-        if (found != connections.end() && found->second.id == id) Send(fd, bytes, from, bytes.size());
+        if (found != connections.end() && found->second.id == id) Send(fd, bytes, from, to);
     });
 }
 
@@ -253,8 +258,16 @@ bool SimModbusServer::Control(const std::vector<std::string>& words, std::string
     if (words[0] == "fault") reply = SetFault(words);
     else if (words[0] == "reg") reply = SetRegister(words);
     else if (words[0] == "frames" && words.size() == 1) reply = TakeFrames();
+    else if (words[0] == "delay" && words.size() == 2) reply = SetDelay(words[1]);
     else return false;
     return true;
+}
+
+std::string SimModbusServer::SetDelay(const std::string& word) {
+    long ms = 0;
+    if (!ParseInt(word, ms) || ms < 0 || ms > 60000) return "error delay: ms must be 0..60000";
+    answerDelayMs = int(ms);
+    return "ok";
 }
 
 std::string SimModbusServer::TakeFrames() {

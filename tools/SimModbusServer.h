@@ -37,7 +37,8 @@ public:
     bool Start(std::string& error);
 
     // Server commands: "fault <kind> [ms] [addr N] [times N]", "frames",
-    // "reg <coil|input|holding> <address> <value|clear>". False when the words are none of
+    // "reg <coil|input|holding> <address> <value|clear>", "delay <ms>" (every answer leaves
+    // that much later, as from a busy device; 0 answers at once). False when the words are none of
     // these; reply holds the answer line otherwise.
     bool Control(const std::vector<std::string>& words, std::string& reply);
 
@@ -71,7 +72,9 @@ private:
     std::string ApplyListenerFault(const FaultSetting& wanted);
     void FillBacklog();
     void Send(int fd, const std::vector<uint8_t>& bytes, size_t from, size_t to);
-    void SendLater(int fd, std::vector<uint8_t> bytes, size_t from, int ms);
+    // Sends bytes [from, to) after ms (to 0: up to the end).
+    void SendLater(int fd, std::vector<uint8_t> bytes, size_t from, int ms, size_t to = 0);
+    std::string SetDelay(const std::string& word);
     std::string SetFault(const std::vector<std::string>& words);
     std::string SetRegister(const std::vector<std::string>& words);
     std::string TakeFrames();
@@ -86,6 +89,7 @@ private:
     std::map<int, Connection> connections;
     uint64_t nextConnection = 1;
     FaultSetting fault;
+    int answerDelayMs = 0;
     std::map<uint16_t, uint16_t> overrides[3];
     std::vector<std::string> frames;
 };

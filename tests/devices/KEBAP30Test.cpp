@@ -116,9 +116,10 @@ TEST_F(KEBAP30Test, ReportTwoStatesPlugAndRelease) {
     }
 }
 
-TEST_F(KEBAP30Test, ComModuleOnlyByAQuotedOne) {
-    for (const auto& [value, expected] :
-         std::vector<std::pair<std::string, bool>>{{"\"1\"", true}, {"1", false}, {"\"0\"", false}}) {
+// The station sends the COM-module value unquoted, older firmware quoted: both count.
+TEST_F(KEBAP30Test, ComModuleQuotedOrNot) {
+    for (const auto& [value, expected] : std::vector<std::pair<std::string, bool>>{
+             {"\"1\"", true}, {"1", true}, {"\"0\"", false}, {"0", false}, {"10", false}}) {
         ReportEntries report = Report1();
         report[4].second = value;
         client.ParseReport(wxString(ReportText(report)));
@@ -182,19 +183,25 @@ TEST_F(KEBAP30Test, ReadRegisterMapsAndScalesAllFourReports) {
     EXPECT_EQ(WallboxV.Status, 77);  // the facade writes the status, not the client
 }
 
+// Only the report asked for is an answer. One that carries the right ID but is incomplete ends
+// the read at once; anything else is dropped, the window runs out, the request is asked once
+// more, and the read ends with -7 ("something came, not the report").
 TEST_F(KEBAP30Test, ReadRegisterStopsAtTheFirstInvalidAnswer) {
     std::map<std::string, std::string> answers = StationAnswers();
     ReportEntries shortReport = Report2();
     shortReport.resize(16);
+    const std::vector<std::string> once{"report 1", "report 2"};
+    const std::vector<std::string> twice{"report 1", "report 2", "report 2"};
     const struct {
         std::string report2Answer;
-        int32_t result;
+        std::vector<std::string> requests;
     } cases[] = {
-        {ReportText(shortReport), 0},           // too few entries
-        {answers["report 3"], 0},               // a different report
-        {"TCH-OK :done", 0},                    // an acknowledgement
-        {"TCH-ERR:unknown command\n", 0},
-        {"12 apples", 12},                      // the answer's leading number
+        {ReportText(shortReport), once},  // too few entries
+        {answers["report 3"], twice},     // a different report
+        {"TCH-OK :done", twice},          // an acknowledgement
+        {"TCH-ERR:unknown command\n", twice},
+        {"12 apples", twice},
+        {"{\n\"State\": 3\n}\n", twice},  // a status push
     };
     for (const auto& c : cases) {
         MarkRecord();
@@ -202,12 +209,13 @@ TEST_F(KEBAP30Test, ReadRegisterStopsAtTheFirstInvalidAnswer) {
         faulty["report 2"] = c.report2Answer;
         KebaPeer station(12, AnswersFrom(faulty));
         ASSERT_TRUE(station.Ready());
-        EXPECT_EQ(client.ReadRegister(wxString(station.address)), c.result) << c.report2Answer;
-        EXPECT_EQ(station.Received(), (std::vector<std::string>{"report 1", "report 2"}));
+        EXPECT_EQ(client.ReadRegister(wxString(station.address)), -7) << c.report2Answer;
+        EXPECT_EQ(station.Received(), c.requests);
         EXPECT_EQ(WallboxV.Product, "KC-P30-EC240422-E00");  // report 1 was copied
         EXPECT_EQ(WallboxV.State, -1);
         EXPECT_EQ(WallboxV.Spannung1, -1);
         EXPECT_EQ(WallboxV.Estart, "old");
+        DeviceWatch::ResetAll();  // each case on a station that answered until now
     }
 }
 
@@ -215,26 +223,32 @@ TEST_F(KEBAP30Test, ASilentStationGivesMinus8AndChangesNothing) {
     KebaPeer station(13, AnswersFrom({}));
     ASSERT_TRUE(station.Ready());
     EXPECT_EQ(client.ReadRegister(wxString(station.address)), -8);
-    EXPECT_EQ(station.Received(), (std::vector<std::string>{"report 1"}));
+    EXPECT_EQ(station.Received(), (std::vector<std::string>{"report 1", "report 1"}));
     EXPECT_EQ(WallboxV.Product, "old");
     EXPECT_EQ(WallboxV.UpTime, -1);
-    EXPECT_EQ(ReadFileLines("Error.log").size(), 1u);
+    EXPECT_FALSE(FileExists("Error.log"));  // one miss may be a lost datagram
+    EXPECT_EQ(client.ReadRegister(wxString(station.address)), -8);
+    // Asked once more only: it has not answered the last time.
+    EXPECT_EQ(station.Received(), (std::vector<std::string>{"report 1", "report 1", "report 1"}));
+    const std::vector<std::string> errors = ReadFileLines("Error.log");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].substr(17), "KEBA P30 " + station.address +
+                                        " keine Antwort (UDP Recieve nichts Empfangen)");
 }
 
 TEST_F(KEBAP30Test, AnAddressThatIsNoAddressGivesMinus2) {
     EXPECT_EQ(client.ReadRegister("192.168.2.x"), -2);
-    EXPECT_EQ(client.Poll("", "report 1"), "-2");
+    EXPECT_EQ(client.Poll("192.168.2.x", "report 1"), "-2");
+    EXPECT_EQ(client.ReadRegister("192.168.2.x"), -2);
     EXPECT_EQ(WallboxV.Product, "old");
-    // One line per failed request: the listener prepared before sending adds none.
+    // Leading zeros are decimal, as for the Modbus devices: not octal, and no fourth number
+    // above 255 either way.
+    EXPECT_EQ(client.Poll("127.0.0.0256", "ena 1"), "-2");
     const std::vector<std::string> errors = ReadFileLines("Error.log");
-    ASSERT_EQ(errors.size(), 2u);
-    for (const std::string& line : errors) {
-        EXPECT_EQ(line.substr(line.size() - 19), " UDP Send IP Fehler");
-    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].substr(17), "KEBA P30 192.168.2.x keine Antwort (UDP Send IP Fehler)");
 }
 
-// Reports from any other address than the station's are dropped: a forged "charging, enabled"
-// report cannot reach the record.
 TEST_F(KEBAP30Test, ReportsFromAForeignAddressAreIgnored) {
     KebaPeer station(14, AnswersFrom(StationAnswers()), PeerAddress(15));
     ASSERT_TRUE(station.Ready());
@@ -245,9 +259,32 @@ TEST_F(KEBAP30Test, ReportsFromAForeignAddressAreIgnored) {
 
 TEST_F(KEBAP30Test, PollReturnsTheStationsAnswer) {
     KebaPeer station(16, [](const std::string& request) -> std::optional<std::string> {
-        return "echo " + request;
+        if (request == "report 3") return StationAnswers()["report 3"];
+        return "TCH-OK :done " + request;
     });
     ASSERT_TRUE(station.Ready());
-    EXPECT_EQ(client.Poll(wxString(station.address), "ena 1"), "echo ena 1");
+    EXPECT_EQ(client.Poll(wxString(station.address), "ena 1"), "TCH-OK :done ena 1");
+    EXPECT_EQ(client.Poll(wxString(station.address), "report 3"),
+              wxString(StationAnswers()["report 3"]));
+    EXPECT_EQ(station.Received(), (std::vector<std::string>{"ena 1", "report 3"}));
+}
+
+// "127.077.005.011" is 127.77.5.11 for the station as for the Modbus devices: leading zeros
+// are decimal, not octal (which would make it 127.63.5.9).
+TEST_F(KEBAP30Test, LeadingZerosInTheAddressAreDecimal) {
+    KebaPeer station(10, [](const std::string&) -> std::optional<std::string> {
+        return std::string("TCH-OK :done");
+    });
+    ASSERT_TRUE(station.Ready());
+    std::string padded;
+    for (size_t start = 0; start <= station.address.size();) {
+        size_t dot = station.address.find('.', start);
+        if (dot == std::string::npos) dot = station.address.size();
+        const std::string part = station.address.substr(start, dot - start);
+        padded += std::string(3 - part.size(), '0') + part;
+        if (dot < station.address.size()) padded += ".";
+        start = dot + 1;
+    }
+    EXPECT_EQ(client.Poll(wxString(padded), "ena 1"), "TCH-OK :done") << padded;
     EXPECT_EQ(station.Received(), std::vector<std::string>{"ena 1"});
 }

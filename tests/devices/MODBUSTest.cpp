@@ -88,7 +88,7 @@ TEST_F(MODBUSTest, EachFaultOfTheAnswerGivesItsCodeTextAndSocketState) {
         {"longer", 0, nullptr, true},    // a longer answer is accepted
         {"split 5", 0, nullptr, true},   // an answer in two segments is put together
         {"slow 10", 0, nullptr, true},   // within the answer wait
-        {"slow 200", -8, "Modbus Read keine Antwort", true},
+        {"slow 400", -8, "Modbus Read keine Antwort", true},
     };
     const int32_t input[3] = {0, 1, 100};
     ASSERT_EQ(sim.Command("phoenix reg input 100 0x1234"), "ok");
@@ -135,7 +135,7 @@ TEST_F(MODBUSTest, RefusedConnectionIsNoConnectionAndCountsUntilAGoodRead) {
     EXPECT_EQ(ModbusErrcount, 0);
 }
 
-TEST_F(MODBUSTest, AbsentControllerCostsTwoShortConnectionWaits) {
+TEST_F(MODBUSTest, AbsentControllerCostsOneConnectionWait) {
     ASSERT_TRUE(sim.ready());
     ASSERT_EQ(sim.Command("phoenix fault blackhole"), "ok");
     MODBUS bus;
@@ -143,9 +143,9 @@ TEST_F(MODBUSTest, AbsentControllerCostsTwoShortConnectionWaits) {
     EXPECT_EQ(bus.Connect(Controller), -8);
     const auto spent = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(ModbusErrcount, 1);
-    // Never stuck: two 10 ms attempts, with a wide margin for a loaded machine.
-    EXPECT_GE(spent, std::chrono::milliseconds(2 * MODBUS::ConnectWaitMs));
-    EXPECT_LT(spent, std::chrono::milliseconds(500));
+    // The attempts share one wait: the second has nothing left after a first that timed out.
+    EXPECT_GE(spent, std::chrono::milliseconds(MODBUS::ConnectWaitMs));
+    EXPECT_LT(spent, std::chrono::milliseconds(2 * MODBUS::ConnectWaitMs));
 }
 
 TEST_F(MODBUSTest, AddressesAreFourDecimalNumbers) {

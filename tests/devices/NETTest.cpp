@@ -92,7 +92,8 @@ TEST_F(NETDeviceTest, StationRoleDispatchByDeviceName) {
     ASSERT_TRUE(silent.Ready());
     EXPECT_EQ(net.ReadWallbox(kKeba, silent.address), -8);
     EXPECT_EQ(WallboxV.Status, -8);
-    EXPECT_EQ(silent.Received(), std::vector<std::string>{"report 1"});
+    // Asked twice: one lost datagram must not cost a station that answered its reading.
+    EXPECT_EQ(silent.Received(), (std::vector<std::string>{"report 1", "report 1"}));
 
     EXPECT_EQ(net.ReadWallbox(kPhoenix, phoenix), 0);
     EXPECT_EQ(WallboxV.Status, 0);
@@ -206,10 +207,11 @@ TEST_F(NETTest, KebaAnswersMapToStatusCodes) {
         {"TCH-OK :done", 0},
         {"TCH-OK :done\n", 0},
         {"TCH-ERR:unknown command", 0},
-        {"", 0},
-        {"-3", -3},
-        {"12 volts", 12},
-        {" 7", 7},
+        // Not an acknowledgement: dropped, and the window ends with "only other datagrams".
+        {"", -7},
+        {"-3", -7},
+        {"12 volts", -7},
+        {"{\n\"State\": 3\n}\n", -7},
         {std::nullopt, -8},  // the transport's "-8"
     };
     int n = 30;

@@ -73,18 +73,22 @@ TEST_F(PHOENIX1Test, ReadFillsTheStationRecordByStateCoilAndReleaseBefore) {
               "000100000006B403012C0002 000100000006B40101900001");
 }
 
+// A read that fails after the connection counts down from the status table's codes: the first
+// read's failure r gives r - 10 ("timeout1" for no answer), the second r - 20, the third
+// r - 30; the fourth its own code, -38 for no answer.
 TEST_F(PHOENIX1Test, AFailedReadGivesItsStepOffset) {
     ASSERT_TRUE(sim.ready());
     struct Case {
         const char* fault;
         int32_t code;
     } cases[] = {
-        {"noanswer addr 100", 2},  {"close addr 100", 4},      {"exception addr 100", 3},
-        {"close addr 101", 14},    {"exception addr 101", 13}, {"noanswer addr 300", 22},
-        {"short addr 300", 23},    {"noanswer addr 400", -38}, {"exception addr 400", -7},
+        {"noanswer addr 100", -18}, {"close addr 100", -16},      {"exception addr 100", -17},
+        {"close addr 101", -26},    {"exception addr 101", -27}, {"noanswer addr 300", -38},
+        {"short addr 300", -37},    {"noanswer addr 400", -38},  {"exception addr 400", -7},
         {"close addr 400", -6},
     };
     for (const Case& c : cases) {
+        DeviceWatch::ResetAll();  // each case on a controller that answered until now
         ASSERT_TRUE(Set(std::string("fault ") + c.fault));
         WallboxV.entsperrt = true;
         PHOENIX1 controller;

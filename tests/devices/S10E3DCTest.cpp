@@ -1,4 +1,5 @@
 // E3/DC S10 reader against the simulated storage system: frames, decoding, errors, throttling.
+#include "Clock.h"
 #include "Globals.h"
 #include "S10E3DC.h"
 #include "SimulatorProcess.h"
@@ -12,6 +13,11 @@ const char* const Nobody = "127.0.0.49";  // nothing listens here: connections a
 std::string LastErrorLine() {
     const auto lines = ReadFileLines("Error.log");
     return lines.empty() ? "" : lines.back().substr(17);  // after "dd-mm-YYYY HH:MM "
+}
+
+// The line that says the storage system at address went away, with the cause of the failure.
+std::string GoneLine(const std::string& address, const std::string& cause) {
+    return "S10 " + address + " keine Antwort (" + cause + ")";
 }
 
 // Marks the records so that a value the reader must not touch is recognised.
@@ -100,18 +106,22 @@ TEST_F(S10E3DCTest, EachFailureGivesItsCodeAndTextAndLeavesTheValues) {
         {"exception", -7, "S10 Fehlerbyte in \xC3\x9C" "bertragung gesetzt"},
         {"shorter", -7, "S10 falsche L\xC3\xA4nge"},  // 12 bytes for two registers
         {"longer", -7, "S10 falsche L\xC3\xA4nge"},   // 14 bytes
-        {"slow 300", -8, "S10 select Fehler"},
+        {"slow 600", -8, "S10 select Fehler"},
         {"refuse", -3, "S10 connect Fehler"},
         {"blackhole", -3, "S10 connect Fehler"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(sim.Command(std::string("s10 fault ") + c.fault), "ok");
         std::remove("Error.log");
+        DeviceWatch::ResetAll();
         PresetRecords();
-        reader.ErrCount = 99;  // so that this failure is the one that is logged
+        // The second failure in a row is the one that says the device has gone.
         EXPECT_EQ(reader.ReadRegister(Storage, "40068"), c.code) << c.fault;
-        EXPECT_EQ(LastErrorLine(), c.text) << c.fault;
-        EXPECT_EQ(reader.ErrCount, 0) << c.fault;
+        EXPECT_FALSE(FileExists("Error.log")) << c.fault;
+        EXPECT_EQ(reader.ReadRegister(Storage, "40068"), c.code) << c.fault;
+        EXPECT_EQ(LastErrorLine(), GoneLine(Storage, c.text)) << c.fault;
+        EXPECT_EQ(reader.ErrCount, 2) << c.fault;
+        reader.ErrCount = 0;
         EXPECT_EQ(Solar.Leistung, 12345) << c.fault;
         EXPECT_EQ(Solar.BatterySOC, 77) << c.fault;
         EXPECT_EQ(Solar.Modell, "before") << c.fault;
@@ -143,30 +153,62 @@ TEST_F(S10E3DCTest, FailureInStepFourKeepsTheStatusesAlreadySetAndNoValue) {
     EXPECT_FALSE(FileExists("Error.log"));
 }
 
-TEST_F(S10E3DCTest, OnlyEveryHundredthErrorInARowIsLogged) {
-    for (int i = 1; i <= 99; ++i) ASSERT_EQ(reader.ReadRegister(Nobody, "40068"), -3);
-    EXPECT_EQ(reader.ErrCount, 99);
-    EXPECT_FALSE(FileExists("Error.log"));
-    EXPECT_EQ(reader.ReadRegister(Nobody, "40068"), -3);
+// Absent: one line when it goes, nothing while it stays away (tried every 10 s only, no
+// traffic in between), one line when it answers again.
+TEST_F(S10E3DCTest, AnAbsentStorageSystemIsLoggedOnceAndTriedLessOften) {
+    ASSERT_TRUE(sim.ready());
+    int32_t now = 1700000000;
+    Clock::SetForTesting([&now] { return now; });
+    ASSERT_EQ(sim.Command("s10 fault refuse"), "ok");
+    EXPECT_EQ(reader.ReadRegister(Storage, "40068"), -3);
+    now += 2;
+    EXPECT_EQ(reader.ReadRegister(Storage, "40068"), -3);
     EXPECT_EQ(ReadFileLines("Error.log").size(), 1u);
-    EXPECT_EQ(LastErrorLine(), "S10 connect Fehler");
-    EXPECT_EQ(reader.ErrCount, 0);
-    for (int i = 1; i <= 99; ++i) ASSERT_EQ(reader.ReadRegister(Nobody, "40068"), -3);
-    EXPECT_EQ(ReadFileLines("Error.log").size(), 1u);  // the count started again
+    EXPECT_EQ(LastErrorLine(), GoneLine(Storage, "S10 connect Fehler"));
+    ASSERT_EQ(sim.Command("s10 fault none"), "ok");
+    ASSERT_EQ(sim.Command("s10 frames").substr(0, 2), "ok");
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        now += 2;
+        EXPECT_EQ(reader.ReadRegister(Storage, "40068"), DeviceWatch::Absent);
+        EXPECT_EQ(Solar.Status, DeviceWatch::Absent);
+        EXPECT_EQ(Netz.Status, DeviceWatch::Absent);
+    }
+    EXPECT_EQ(sim.Command("s10 frames"), "ok");  // not one request meanwhile
+    now += 2;  // 10 s after the last try
+    EXPECT_EQ(reader.ReadRegister(Storage, "40068"), 0);
+    EXPECT_EQ(ReadFileLines("Error.log").size(), 2u);
+    EXPECT_EQ(LastErrorLine(), std::string("S10 ") + Storage + " antwortet wieder");
 }
 
-TEST_F(S10E3DCTest, AGoodReadResetsTheErrorCount) {
+// One missed read on a busy network is no absence: it is tried again in the next cycle, and
+// failures between good reads stay out of the log.
+TEST_F(S10E3DCTest, SingleFailuresBetweenGoodReadsStayQuiet) {
     ASSERT_TRUE(sim.ready());
-    for (int i = 0; i < 60; ++i) ASSERT_EQ(reader.ReadRegister(Nobody, "40068"), -3);
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(sim.Command("s10 fault noanswer times 1"), "ok");
+        EXPECT_EQ(reader.ReadRegister(Storage, "40068"), -8);
+        EXPECT_EQ(reader.ReadRegister(Storage, "40068"), 0);
+        EXPECT_EQ(reader.ErrCount, 0);
+    }
+    EXPECT_FALSE(FileExists("Error.log"));
+}
+
+// A storage system that answered its last read may take one TCP retransmission (300 ms) per
+// answer; one that missed its last read gets the shorter wait, so it stops holding the cycle.
+TEST_F(S10E3DCTest, OnlyAStorageSystemThatAnsweredGetsTheLongWait) {
+    ASSERT_TRUE(sim.ready());
+    ASSERT_EQ(sim.Command("s10 delay 300"), "ok");
     EXPECT_EQ(reader.ReadRegister(Storage, "40068"), 0);
-    EXPECT_EQ(reader.ErrCount, 0);
-    for (int i = 0; i < 60; ++i) ASSERT_EQ(reader.ReadRegister(Nobody, "40068"), -3);
-    EXPECT_FALSE(FileExists("Error.log"));  // intermittent errors between good reads stay quiet
+    EXPECT_EQ(Solar.Modell, "S10 E AIO Pro");
+    ASSERT_EQ(sim.Command("s10 fault noanswer times 1"), "ok");
+    EXPECT_EQ(reader.ReadRegister(Storage, "40068"), -8);
+    EXPECT_EQ(reader.ReadRegister(Storage, "40068"), -8);  // 300 ms is beyond the short wait
+    EXPECT_TRUE(reader.watch.IsAbsent());
 }
 
 TEST_F(S10E3DCTest, AnAddressThatDoesNotParseIsNoConnection) {
-    reader.ErrCount = 99;
     EXPECT_EQ(reader.ReadRegister("192.168.1", "40068"), -3);
-    EXPECT_EQ(LastErrorLine(), "S10 connect Fehler");
+    EXPECT_EQ(reader.ReadRegister("192.168.1", "40068"), -3);
+    EXPECT_EQ(LastErrorLine(), GoneLine("192.168.1", "S10 connect Fehler"));
 }
 }  // namespace

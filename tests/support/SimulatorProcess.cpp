@@ -27,7 +27,11 @@ int MillisecondsLeft(Steady::time_point end) {
 }
 }  // namespace
 
-SimulatorProcess::SimulatorProcess(const std::vector<std::string>& options, int readyMs) {
+SimulatorProcess::SimulatorProcess(const std::vector<std::string>& options, int readyMs)
+    : SimulatorProcess(ORVENTO_SIMULATOR, options, readyMs) {}
+
+SimulatorProcess::SimulatorProcess(const std::string& program,
+                                   const std::vector<std::string>& options, int readyMs) {
     // The control channel is a socket pair, so a write to a simulator that has died fails
     // with EPIPE instead of killing the test with SIGPIPE.
     int input[2], output[2], errorPipe[2];
@@ -44,7 +48,7 @@ SimulatorProcess::SimulatorProcess(const std::vector<std::string>& options, int 
     posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
     std::vector<std::string> arguments(options);
     arguments.push_back("--exit-on-eof");
-    if (!SpawnOwnProgram(&pid, ORVENTO_SIMULATOR, arguments, &actions)) pid = -1;
+    if (!SpawnOwnProgram(&pid, program, arguments, &actions)) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     close(output[1]);

@@ -13,6 +13,9 @@
 class SimulatorProcess {
 public:
     explicit SimulatorProcess(const std::vector<std::string>& options, int readyMs = 3000);
+    // Another helper program of ours with the same conventions ("ready", --exit-on-eof).
+    SimulatorProcess(const std::string& program, const std::vector<std::string>& options,
+                     int readyMs);
     ~SimulatorProcess();
     SimulatorProcess(const SimulatorProcess&) = delete;
     SimulatorProcess& operator=(const SimulatorProcess&) = delete;

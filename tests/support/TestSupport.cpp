@@ -1,6 +1,7 @@
 // Helpers shared by the tests.
 #include "TestSupport.h"
 #include "Clock.h"
+#include "DeviceWatch.h"
 #include "Globals.h"
 #include "NET.h"
 #include "OrventoFrame.h"
@@ -51,6 +52,7 @@ void ResetGlobals() {
     OrventoFrame::config = OrventoFrame::CONFIG();
     NET::commandHook = nullptr;
     Clock::SetForTesting(nullptr);
+    DeviceWatch::ResetAll();
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -170,12 +170,19 @@ TEST_F(SimKebaTest, EveryCommandIsAcknowledgedRecordedAndApplied) {
 
 TEST_F(SimKebaTest, WithoutCommandsTheFailsafeCurrentTakesOver) {
     Start(4, {"--set", "plant speed 100"});
-    Regelung.failsafeTimeout = 2;
+    // Like the real station: a timeout of 1 ... 9 s is refused, 0 and 10 ... 600 s are taken.
+    for (const int refused : {5, 601}) {
+        Regelung.failsafeTimeout = refused;
+        ASSERT_EQ(P30.Poll(station, NET::KebaCommand("failsafe")).Left(8), "TCH-ERR:");
+        EXPECT_NE(sim->Command("keba status").find("failsafe 0 0 "), std::string::npos);
+    }
+    Regelung.failsafeTimeout = 10;
     Regelung.failsafeStrom = 6000;
     ASSERT_EQ(Send("failsafe"), 0);
+    EXPECT_NE(sim->Command("keba status").find("failsafe 10 6000 "), std::string::npos);
     ASSERT_EQ(Send("freigeben 16000"), 0);
     std::string status;
-    for (int round = 0; round < 50; ++round) {  // 2 s of plant time are 20 ms at speed 100
+    for (int round = 0; round < 50; ++round) {  // 10 s of plant time are 100 ms at speed 100
         status = sim->Command("keba status");
         if (status.find("curr 6000") != std::string::npos) break;
         PumpEvents(20);
@@ -188,27 +195,30 @@ TEST_F(SimKebaTest, FaultsOnDemand) {
     const struct {
         std::string fault;
         int32_t result;
-        int requests;   // reports requested before the read stopped
+        int requests;   // report requests before the read stopped, second tries included
+        bool report1;   // report 1 was copied
     } cases[] = {
-        {"silence", -8, 1},
-        {"late 80", -8, 1},
-        {"garbage", 0, 1},
-        {"truncated report 2", 0, 2},
-        {"wrongreport report 3", 0, 3},
-        {"silence report 100", -8, 4},
-        {"silence times 1", -8, 1},
-        {"none", 0, 4},
+        {"silence", -8, 2, false},
+        {"late 300", -8, 2, false},  // later than both windows
+        {"late 40", 0, 4, true},     // slow, but within the window
+        {"garbage", -7, 2, false},
+        {"truncated report 2", -7, 2, true},  // its ID came, the rest did not
+        {"wrongreport report 3", -7, 4, true},
+        {"silence report 100", -8, 5, true},
+        {"silence times 1", 0, 5, true},  // the second try gets the answer
+        {"none", 0, 4, true},
     };
     for (const auto& c : cases) {
+        DeviceWatch::ResetAll();  // each case on a station that answered until now
         ASSERT_EQ(sim->Command("keba fault " + c.fault), "ok");
         WallboxV = WallboxAnlage();
         EXPECT_EQ(P30.ReadRegister(station), c.result) << c.fault;
         EXPECT_EQ(Datagrams(sim->Command("keba datagrams")).size(), size_t(c.requests)) << c.fault;
-        EXPECT_EQ(WallboxV.Product.empty(), c.requests == 1) << c.fault;
-        PumpEvents(100);  // a late answer lands outside the next read's window
+        EXPECT_EQ(!WallboxV.Product.empty(), c.report1) << c.fault;
+        PumpEvents(400);  // a late answer lands outside the next read's window
     }
-    // "times 1" was used up by the read above: the station answers again.
-    ASSERT_EQ(sim->Command("keba fault silence times 1"), "ok");
+    // "times 2" is used up by the two tries of the first command: the station answers again.
+    ASSERT_EQ(sim->Command("keba fault silence times 2"), "ok");
     EXPECT_EQ(P30.Poll(station, "ena 1"), "-8");
     EXPECT_EQ(P30.Poll(station, "ena 1"), "TCH-OK :done");
     EXPECT_EQ(sim->Command("keba fault sometimes"), "error keba: fault none|silence|late|garbage|truncated|wrongreport");
@@ -232,4 +242,28 @@ TEST_F(SimKebaTest, OnlyLoopbackAddressesAreServed) {
     SimulatorProcess refused({"--keba", "192.168.2.255"});
     EXPECT_FALSE(refused.ready());
     EXPECT_EQ(refused.WaitExit(1000), 2);
+}
+
+// A station that answers late: within the window the answer counts; later than both tries it
+// is no answer, and when it comes it is not taken for the answer to the next request.
+TEST_F(SimKebaTest, AnswerDelayAgainstTheWindow) {
+    Start(7);
+    const struct {
+        int delayMs;
+        int32_t result;
+        size_t requests;
+    } cases[] = {
+        {60, 0, 4},                                     // a slow round trip: read as usual
+        {2 * cUDP::AnswerWindowMs + 50, -8, 2},         // later than both windows
+    };
+    for (const auto& c : cases) {
+        DeviceWatch::ResetAll();
+        ASSERT_EQ(sim->Command("keba delay " + std::to_string(c.delayMs)), "ok");
+        WallboxV = WallboxAnlage();
+        EXPECT_EQ(P30.ReadRegister(station), c.result) << c.delayMs;
+        EXPECT_EQ(Datagrams(sim->Command("keba datagrams")).size(), c.requests) << c.delayMs;
+    }
+    // The two late reports 1 arrive while the next command waits: not its acknowledgement.
+    ASSERT_EQ(sim->Command("keba delay 0"), "ok");
+    EXPECT_EQ(P30.Poll(station, "ena 1"), "TCH-OK :done");
 }
