@@ -1,5 +1,6 @@
 // The whole program against the device simulator: start-up, 31 measurement cycles, shut-down,
 // and the last control run, with every datagram the station received checked in order.
+#include "Clock.h"
 #include "Globals.h"
 #include "OrventoFrame.h"
 #include "SimulatorProcess.h"
@@ -108,11 +109,13 @@ TEST_F(ProgramTest, RunsAgainstTheSimulatedPlantAndLeavesTheStationSafe) {
     EXPECT_LT(events.find("Programmende"), events.find("Session beendet"));
 }
 
+// Runs the measurement cycles 2 s apart on the program's clock, as the timer does.
 class Cycles {
 public:
-    explicit Cycles(OrventoFrame& frame) : frame(frame) {}
+    Cycles(OrventoFrame& frame, int32_t& now) : frame(frame), now(now) {}
     void Run(int count) {
         for (int i = 0; i < count; ++i) {
+            now += 2;
             wxTimerEvent tick(*frame.m_timer);
             frame.OnTimer(tick);
         }
@@ -120,6 +123,7 @@ public:
 
 private:
     OrventoFrame& frame;
+    int32_t& now;  // the program's clock, s
 };
 
 size_t CountStartingWith(const std::vector<std::string>& commands, const std::string& prefix) {
@@ -136,10 +140,12 @@ TEST_F(ProgramTest, StorageSystemThatVanishesStopsSolarCharging) {
                           "plant battery 0", "--set", "keba car plugged"});
     ASSERT_TRUE(sim.ready()) << sim.ErrorOutput();
     WriteFileBytes("Config.cfg", SimulatedPlantConfig("127.0.0.67", "127.0.0.69"));
+    int32_t now = 1796000000;  // a December 2026 afternoon; outlives the window's shut-down
+    Clock::SetForTesting([&now] { return now; });
     auto frame = std::make_unique<OrventoFrame>(nullptr);
+    Cycles cycles(*frame, now);
     frame->OnInit();
     frame->m_timer->Stop();
-    Cycles cycles(*frame);
     cycles.Run(5);
     ASSERT_TRUE(WallboxV.entsperrt);
     Commands(sim);
@@ -149,7 +155,9 @@ TEST_F(ProgramTest, StorageSystemThatVanishesStopsSolarCharging) {
         cycles.Run(1);
         ASSERT_EQ(CountStartingWith(Commands(sim), "curr "), 1u) << "failed cycle " << i + 1;
     }
-    EXPECT_EQ(frame->StatusBar->GetStatusText(0), "Solar: connect?");
+    // A failure, not the last value: the storage system is absent by now and tried every 10 s.
+    const wxString solarField = frame->StatusBar->GetStatusText(0);
+    EXPECT_TRUE(solarField == "Solar: abwesend" || solarField == "Solar: connect?") << solarField;
     cycles.Run(1);
     EXPECT_EQ(Commands(sim),
               (std::vector<std::string>{"ena 0", "display 0 1 300 0  Sonne?"}));
@@ -159,9 +167,13 @@ TEST_F(ProgramTest, StorageSystemThatVanishesStopsSolarCharging) {
     EXPECT_NE(sim.Command("keba status").find("enable 0"), std::string::npos);
 
     // Back with 7500 W of feed-in, above the 3400 W that start charging.
+    // The absent storage system is tried again within 10 s (five cycles).
     ASSERT_EQ(sim.Command("s10 fault none"), "ok");
-    cycles.Run(1);
-    const std::vector<std::string> resumed = Commands(sim);
+    std::vector<std::string> resumed;
+    for (int i = 0; i < 6 && resumed.empty(); ++i) {
+        cycles.Run(1);
+        resumed = Commands(sim);
+    }
     ASSERT_FALSE(resumed.empty());
     EXPECT_EQ(resumed[0], "ena 1");
     EXPECT_EQ(CountStartingWith(resumed, "curr "), 1u);

@@ -1,12 +1,14 @@
 // The station's field of the status bar against the simulated stations: a station that stops
 // answering shows its failure after 30 s, and the charge controller's power shows while it
 // charges from surplus.
+#include "Clock.h"
 #include "Globals.h"
 #include "NumberText.h"
 #include "OrventoFrame.h"
 #include "SimulatorProcess.h"
 #include "TestSupport.h"
 #include <cctype>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -14,6 +16,9 @@ class StationStatusTest : public ScratchDirTest {
 protected:
     // Starts the program's window on the simulated plant; the test drives the cycles.
     void Start(const std::string& config) {
+        // Cycles 2 s apart on the program's clock, as the timer runs them: an absent device is
+        // tried again only after some seconds.
+        Clock::SetForTesting([this] { return now; });
         WriteFileBytes("Config.cfg", config);
         frame = std::make_unique<OrventoFrame>(nullptr);
         frame->OnInit();
@@ -25,13 +30,23 @@ protected:
     }
     void Run(int cycles) {
         for (int i = 0; i < cycles; ++i) {
+            now += 2;
             wxTimerEvent tick(*frame->m_timer);
             frame->OnTimer(tick);
         }
     }
+    // Runs cycles until the field shows what is wanted, at most `limit` of them.
+    bool RunUntilField(const std::function<std::string()>& wanted, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            Run(1);
+            if (Field() == wanted()) return true;
+        }
+        return false;
+    }
     std::string Field() { return frame->StatusBar->GetStatusText(4).ToStdString(wxConvUTF8); }
 
     std::unique_ptr<OrventoFrame> frame;
+    int32_t now = 1796000000;  // a December 2026 afternoon
 };
 
 std::vector<std::string> Plant(const std::string& station, const std::string& address) {
@@ -59,9 +74,11 @@ TEST_F(StationStatusTest, KebaThatStopsAnsweringShowsItsFailureAfter30Seconds) {
     EXPECT_EQ(failed.substr(0, 4), "WB: ");
     EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(failed[4]))) << failed;
 
+    // The station, absent by now, is tried again within 10 s and shows its power once it answers.
     ASSERT_EQ(sim.Command("keba fault none"), "ok");
-    Run(1);
-    EXPECT_EQ(Field(), "WB: " + IntText(WallboxV.actLeistung).ToStdString());
+    EXPECT_TRUE(RunUntilField(
+        [] { return "WB: " + IntText(WallboxV.actLeistung).ToStdString(); }, 6))
+        << Field();
 }
 
 // The controller has no display: its -9 to "Anzeige" is no station status, so the field shows
