@@ -10,6 +10,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fstream>
+#include <poll.h>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -118,13 +119,25 @@ TEST_F(LogAppendTest, KilledWhileAppendingLosesNothingWrittenBefore) {
     const std::string stamp = "06-12-2026 01:37:05 ";
     for (int run = 0; run < 60; ++run) {
         const std::string before = ReadFileBytes("Energy.log");
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // Says when its first entry is written, so that the kill falls among its appends
+            // however slowly a fresh process gets going (an emulated processor translates
+            // every new code path first, which takes milliseconds).
             // Bounded: a child that is not killed in time ends by itself.
+            close(started[0]);
+            clogg.LogEntryEnergy(kMessage);
+            if (write(started[1], "w", 1) != 1) _exit(1);
             for (int k = 0; k < 200000; ++k) clogg.LogEntryEnergy(kMessage);
             _exit(0);
         }
+        close(started[1]);
+        pollfd ready{started[0], POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 5000), 1) << "run " << run;
+        close(started[0]);
         usleep(useconds_t(pause(random)));
         kill(child, SIGKILL);
         int status = 0;
