@@ -131,13 +131,18 @@ size_t CountStartingWith(const std::vector<std::string>& commands, const std::st
                          [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
 }
 
+// A sunny plant, frozen in time, with a car plugged into the station: 8000 W of solar,
+// 500 W of house load, the battery idle.
+std::vector<std::string> SunnyPlantWithCar(const std::string& s10, const std::string& keba) {
+    return {"--s10", s10, "--keba", keba, "--speed", "0", "--set", "plant solar 8000",
+            "--set", "plant house 500", "--set", "plant battery 0", "--set", "keba car plugged"};
+}
+
 // The storage system vanishes in the middle of a solar-only session: 14 cycles still release
 // on its last readings, the 15th disables the station, then nothing is sent until readings
 // return, and charging resumes through the start rule.
 TEST_F(ProgramTest, StorageSystemThatVanishesStopsSolarCharging) {
-    SimulatorProcess sim({"--s10", "127.0.0.67", "--keba", "127.0.0.69", "--speed", "0",
-                          "--set", "plant solar 8000", "--set", "plant house 500", "--set",
-                          "plant battery 0", "--set", "keba car plugged"});
+    SimulatorProcess sim(SunnyPlantWithCar("127.0.0.67", "127.0.0.69"));
     ASSERT_TRUE(sim.ready()) << sim.ErrorOutput();
     WriteFileBytes("Config.cfg", SimulatedPlantConfig("127.0.0.67", "127.0.0.69"));
     int32_t now = 1796000000;  // a December 2026 afternoon; outlives the window's shut-down
@@ -209,9 +214,7 @@ bool Logged(const char* text) {
 // The program itself with a vehicle charging: the station's last commands are those of the
 // shut-down, and the last control run at exit still closes and logs the session.
 TEST_F(ProgramTest, ExitSendsTheShutDownLastAndClosesTheSession) {
-    SimulatorProcess sim({"--s10", "127.0.0.65", "--keba", "127.0.0.66", "--speed", "0",
-                          "--set", "plant solar 8000", "--set", "plant house 500", "--set",
-                          "plant battery 0", "--set", "keba car plugged"});
+    SimulatorProcess sim(SunnyPlantWithCar("127.0.0.65", "127.0.0.66"));
     ASSERT_TRUE(sim.ready()) << sim.ErrorOutput();
     WriteFileBytes("Config.cfg", SimulatedPlantConfig("127.0.0.65", "127.0.0.66"));
     EXPECT_EQ(RunAndTerminate([] { return Logged("Fahrzeug verbunden"); }), 0);
