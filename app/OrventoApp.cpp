@@ -1,6 +1,7 @@
 // The application object.
 #include "OrventoApp.h"
-#include "Globals.h"
+#include "ControlThread.h"
+#include "WindowState.h"
 #include "OrventoFrame.h"
 #include <clocale>
 #include <csignal>
@@ -67,6 +68,9 @@ void OrventoApp::OnSignalPoll(wxTimerEvent&) {
 
 int OrventoApp::OnExit() {
     signalPoll.Stop();
+    // The main window's close has stopped the control thread, which closed the session; a
+    // start that ended before the thread ran (the first-start setup cancelled) closes it here.
+    Steuerung.Stop();
     Regelung.LetzterLauf();
     ReleaseGlobalPictures();
     return wxApp::OnExit();

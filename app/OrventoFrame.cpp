@@ -1,5 +1,6 @@
 // Construction of the main window, its identifiers, "Quit" and "About".
 #include "OrventoFrame.h"
+#include "ControlThread.h"
 #include "Grafik.h"
 #include "Pictures.h"
 #include "ScreenPlacement.h"
@@ -73,8 +74,10 @@ const long OrventoFrame::ID_LogSesion = wxNewId();
 const long OrventoFrame::idMenuAbout = wxNewId();
 const long OrventoFrame::ID_STATUSBAR1 = wxNewId();
 
+// The control thread's wake-up after each snapshot arrives as a thread event with TIMER_ID.
 wxBEGIN_EVENT_TABLE(OrventoFrame, wxFrame)
-    EVT_TIMER(TIMER_ID, OrventoFrame::OnTimer)
+    EVT_THREAD(TIMER_ID, OrventoFrame::OnSnapshot)
+    EVT_CLOSE(OrventoFrame::OnClose)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -255,6 +258,17 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
 }
 
 void OrventoFrame::OnQuit(wxCommandEvent&) { Close(); }
+
+void OrventoFrame::OnClose(wxCloseEvent&) {
+    // The control thread has the station's last word: it finishes its run, sends the shut-down
+    // sequence, closes and logs the session, and is joined before anything else goes.
+    StopControl();
+    // The chart, the station window or a log viewer would keep the program running without
+    // any control: they go with the main window.
+    for (wxWindow* window : wxTopLevelWindows)
+        if (window != this) window->Destroy();
+    Destroy();
+}
 
 void OrventoFrame::OnAbout(wxCommandEvent&) {
     wxMessageBox(_("Pellumo Version 1.0.0"), _("Welcome to..."), wxOK | wxCENTRE, this);

@@ -1,6 +1,7 @@
 // The main window: live values, the direct controls, menus, status bar and the measurement timer.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
@@ -13,11 +14,15 @@
 
 // One class with many duties; its member functions live in one source file per concern:
 // construction (app/OrventoFrame.cpp), start-up and shut-down (app/OrventoFrame_Startup.cpp),
-// the measurement cycle (app/OrventoFrame_Cycle.cpp), the direct controls
+// the control's snapshots (app/OrventoFrame_Snapshot.cpp), the direct controls
 // (app/OrventoFrame_Controls.cpp), the configuration file (config/OrventoFrame_Config.cpp), the
 // setup dialogs (config/OrventoFrame_Setup.cpp), the last vehicle (config/OrventoFrame_LastCar.cpp),
 // the station window (devices/OrventoFrame_Wallbox.cpp), the log viewers
 // (logging/OrventoFrame_Logs.cpp) and the history chart (logging/OrventoFrame_Grafik.cpp).
+struct Snapshot;
+class cAuto;
+class cRegelung;
+
 class OrventoFrame : public wxFrame {
 public:
     // The configuration as the user entered it, one text per role, address and parameter.
@@ -51,7 +56,13 @@ public:
 
     OrventoFrame(wxWindow* parent, wxWindowID id = -1);
     virtual ~OrventoFrame();
-    virtual void OnInit();
+    // Start-up: configuration, last vehicle, pictures, then the control thread. With
+    // startControlThread false the calling thread plays the control thread (tests, the
+    // screenshots): it sends the start-up sequence itself and drives cycles with RunCycleHere.
+    virtual void OnInit(bool startControlThread = true);
+    // Ends the control: the thread (or the caller playing it) sends the shut-down sequence and
+    // closes the session. Safe to call more than once.
+    void StopControl();
 
     CONFIG GetConfig();
     bool WriteConfig();
@@ -59,10 +70,11 @@ public:
     void GetlastCar();
     // The device names of the configuration in the status bar's fields 0 to 5.
     void ShowDeviceNames();
+    // The control's parameters as the window last saw them.
+    cRegelung ShownRegelung() const;
 
     bool nurSonne = false;
     wxBitmap ModusButton;
-    wxTimer* m_timer = nullptr;
 
     // Identifiers, allocated at program start in a fixed order (app/OrventoFrame.cpp).
     static const long TIMER_ID;
@@ -146,6 +158,7 @@ public:
 
     // Menu commands.
     void OnQuit(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnHardware(wxCommandEvent& event);
     void OnRegelung(wxCommandEvent& event);
@@ -155,17 +168,22 @@ public:
     void OnLogErr(wxCommandEvent& event);
     void OnLogSession(wxCommandEvent& event);
 
-    // The measurement cycle and the parts of its window refresh.
-    void OnTimer(wxTimerEvent& event);
-    void ShowPlantStatus();
-    void ShowPowerAndSession();
-    void ShowChargeLevel();
-    void ShowControlsAndPictures();
-    void ShowTimers();
-    // Counts the cycles in a row whose station read failed; r is this cycle's read result.
-    void CountStationFailure(int32_t r);
-    // Shows the warning the control left, without holding up the next cycles.
-    void ShowControlWarning();
+    // The control thread's snapshots and the parts of the window refresh (app/OrventoFrame_Snapshot.cpp).
+    void OnSnapshot(wxThreadEvent& event);
+    void ShowSnapshot(const Snapshot& s);
+    void ShowPlantStatus(const Snapshot& s);
+    void ShowPowerAndSession(const Snapshot& s);
+    void ShowChargeLevel(const cAuto& Auto, int32_t Vorladung);
+    void ShowControlsAndPictures(const Snapshot& s);
+    void ShowTimers(const Snapshot& s);
+    // Shows a new warning the control left, without holding up the next cycles.
+    void ShowControlWarning(const Snapshot& s);
+    // One control cycle on the calling thread and its snapshot shown: for tests and the
+    // screenshots, while the control thread is not running.
+    void RunCycleHere();
+    // Hands a choice to the control thread (run at the start of its next run); the number of
+    // the message, as the snapshots count the ones applied.
+    uint64_t Tell(std::function<void()> message);
 
     // The direct controls of the main screen.
     void Onm_ModusClick(wxCommandEvent& event);
@@ -181,9 +199,10 @@ private:
     // Shows or hides the four battery-threshold controls together.
     void ShowThresholdControls(bool show);
 
-    bool cycleRunning = false;  // a tick arriving inside a running cycle does nothing
-    int32_t stationFailedCycles = 0;  // cycles in a row whose station read failed
-    int32_t stationFailure = 0;       // status of the last failed station read
+    uint64_t shownCycles = 0;   // the snapshot shown last
+    uint64_t shownHinweis = 0;  // the control's warning shown last
+    uint64_t lastPosted = 0;    // the window's newest message to the control
+    bool controlHere = false;   // the caller plays the control thread (OnInit(false))
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,67 +1,87 @@
-// Handlers of the main window's direct controls.
+// Handlers of the main window's direct controls: each choice goes to the control as a message.
 #include "Autoauswahl.h"
 #include "ChargeTimer.h"
-#include "Globals.h"
+#include "ControlThread.h"
 #include "OrventoFrame.h"
 #include "TextFiles.h"
+#include "WindowState.h"
 #include <wx/intl.h>
 
 void OrventoFrame::Onm_ModusClick(wxCommandEvent&) {
     nurSonne = !nurSonne;
-    Regelung.nurSonne = nurSonne;
     m_Modus->SetBitmap(nurSonne ? Sonne_bmp : Netz_bmp);
-    Session.TimerStarted = false;  // choosing a mode by hand ends an active charge timer
+    const bool mode = nurSonne;
+    Tell([mode] {
+        Regelung.nurSonne = mode;
+        Session.TimerStarted = false;  // choosing a mode by hand ends an active charge timer
+    });
 }
 
 void OrventoFrame::Onm_maxLeistung_SliderCmdScroll(wxScrollEvent&) {
-    SliderValue = m_maxLeistung_Slider->GetValue();
-    m_SliederValue->SetLabel(wxString::Format("%i", SliderValue));  // the cycle adds "W"
+    const int32_t value = m_maxLeistung_Slider->GetValue();
+    m_SliederValue->SetLabel(wxString::Format("%i", value));  // the next snapshot adds "W"
+    Tell([value] { SliderValue = value; });
 }
 
 void OrventoFrame::Onm_autosetupClick(wxCommandEvent&) {
+    const Snapshot shown = Steuerung.Current();
     Autoauswahl dialog(this, wxID_ANY, wxDefaultPosition, wxDefaultSize);
+    dialog.Fahrzeug = shown.Session.Fahrzeug;
+    dialog.Gewaehlt = shown.Auto.Daten;
     dialog.OnInit();
     if (dialog.ShowModal() != wxID_OK) return;
 
     // One line, the chosen vehicle's ID; the old name is replaced, never appended to.
-    if (!RewriteWholeFile(_T("LastCar.cfg"), EncodeLines({Auto.Daten.ID})))
+    const Datensatz chosen = dialog.Gewaehlt;
+    if (!RewriteWholeFile(_T("LastCar.cfg"), EncodeLines({chosen.ID})))
         clogg.LogEntryError(_("LastCar.cfg konnte nicht geschrieben werden"));
-    m_Fahrzeug->SetLabel(Auto.Daten.ID);
+    m_Fahrzeug->SetLabel(chosen.ID);
+    Tell([chosen] { Auto.Daten = chosen; });
 }
 
 void OrventoFrame::Onm_ladestandStartChange(wxSpinEvent&) {
-    Session.Vorladung = m_ladestandStart->GetValue();
+    const int32_t level = m_ladestandStart->GetValue();
+    Tell([level] { Session.Vorladung = level; });
 }
 
 void OrventoFrame::Onm_setuptimerClick(wxCommandEvent&) {
-    // "Start" writes the edited target into Session and switches the timer on; "Zurück" leaves
-    // a running timer, its target and its level as they were.
-    ChargeTimer dialog(this, wxID_ANY, wxDefaultPosition, wxDefaultSize);
+    // "Start" hands the edited target to the control and switches the timer on; "Zurück"
+    // leaves a running timer, its target and its level as they were.
+    const Snapshot shown = Steuerung.Current();
+    ChargeTimer dialog(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, shown.Session);
     if (dialog.ShowModal() != wxID_OK) return;
-    Session.TimerStarted = true;
+    const wxDateTime target = dialog.Ziel();
+    const int32_t level = dialog.ZielProzent();
+    Tell([target, level] {
+        Session.TimerTarget = target;
+        Session.ZielProzent = level;
+        Session.TimerStarted = true;
+    });
     m_Modus->SetBitmap(Sonne_Netz);
 }
 
 void OrventoFrame::Onm_speicherFirstClick(wxCommandEvent&) {
-    Regelung.speicherFirst = m_speicherFirst->IsChecked();
-    if (Regelung.speicherFirst)
+    const bool first = m_speicherFirst->IsChecked();
+    Tell([first] { Regelung.speicherFirst = first; });
+    if (first)
         ShowThresholdControls(true);
-    else if (!Regelung.speicher2Car)
+    else if (!m_speicher2Car->IsChecked())
         ShowThresholdControls(false);
 }
 
 void OrventoFrame::Onm_speicher2CarClick(wxCommandEvent&) {
-    Regelung.speicher2Car = m_speicher2Car->IsChecked();
-    if (Regelung.speicher2Car)
+    const bool toCar = m_speicher2Car->IsChecked();
+    Tell([toCar] { Regelung.speicher2Car = toCar; });
+    if (toCar)
         ShowThresholdControls(true);
-    else if (!Regelung.speicherFirst)
+    else if (!m_speicherFirst->IsChecked())
         ShowThresholdControls(false);
 }
 
 void OrventoFrame::OnSliderSpeicherMinimumCmdScroll(wxScrollEvent&) {
     const int value = SliderSpeicherMinimum->GetValue();
     speicherMinimumValue->SetLabel(wxString::Format("%i", value));
-    Regelung.speicherMinimum = value;  // percent; the next control run uses it
+    Tell([value] { Regelung.speicherMinimum = value; });  // percent
 }
 
 void OrventoFrame::ShowThresholdControls(bool show) {

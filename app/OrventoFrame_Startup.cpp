@@ -1,13 +1,13 @@
 // Start-up and shut-down of the main window.
-#include "Globals.h"
-#include "NET.h"
+#include "WindowState.h"
+#include "ControlThread.h"
 #include "NumberText.h"
 #include "OrventoFrame.h"
 #include "Pictures.h"
 #include "StatusFields.h"
 #include <wx/intl.h>
 
-void OrventoFrame::OnInit() {
+void OrventoFrame::OnInit(bool startControlThread) {
     Session.status = 0;
     Session.newtime = 0;
     Session.oldtime = 0;
@@ -43,7 +43,7 @@ void OrventoFrame::OnInit() {
     Session.Startzeit = 0;
     Session.Endzeit = 0;
     Session.Phasen = -1;
-    Session.NetzTimerKeinBezug = 60;
+    Session.NetzTimerKeinBezug = 120;  // s
 
     if (!GetConfig().status) {
         // No usable "Config.cfg": the hardware setup runs before anything is measured.
@@ -64,26 +64,34 @@ void OrventoFrame::OnInit() {
     m_Modus->SetBitmap(nurSonne ? Sonne_bmp : Netz_bmp);
 
     m_maxLeistung_Slider->SetValue(TruncInt(Regelung.maxLadeStrom));
+    SliderValue = m_maxLeistung_Slider->GetValue();
+    Anlagenkonfig = config;
 
-    NET net;
-    net.SendCMDWallbox(_T("Anzeige Online"));
-    net.SendCMDWallbox(_T("failsafe"));
-    net.SendCMDWallbox(_T("disable"));
+    if (!startControlThread) {
+        controlHere = true;
+        Steuerung.ApplyMessages();
+        ControlThread::StartSequence();
+        Steuerung.Publish();
+        return;
+    }
+    // From here on the records belong to the control thread; it sends the start-up sequence
+    // and logs the start, then runs every 2000 ms.
+    Steuerung.Start([this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, TIMER_ID)); });
+}
 
-    m_timer = new wxTimer(this, TIMER_ID);
-    clogg.LogEntry(_("Programm gestartet"));
-    m_timer->Start(2000, wxTIMER_CONTINUOUS);
+void OrventoFrame::StopControl() {
+    if (!controlHere) {
+        Steuerung.Stop();
+        return;
+    }
+    controlHere = false;
+    Steuerung.ApplyMessages();
+    ControlThread::ShutdownSequence();
+    Regelung.LetzterLauf();
 }
 
 OrventoFrame::~OrventoFrame() {
-    // No cycle may run while the station is put back into its safe state.
-    if (m_timer) m_timer->Stop();
-    NET net;
-    net.SendCMDWallbox(_T("Anzeige Offline"));
-    Regelung.failsafeTimeout = 0;  // a timeout of 0 switches the station's failsafe off
-    net.SendCMDWallbox(_T("failsafe"));
-    net.SendCMDWallbox(_T("enable"));
-    net.SendCMDWallbox(_T("Stop"));
-    clogg.LogEntry(_("Programmende"));
-    delete m_timer;
+    // Closing through OnClose has stopped it already; a window deleted without closing (tests)
+    // must not leave the control running behind it either.
+    StopControl();
 }

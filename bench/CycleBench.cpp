@@ -27,17 +27,12 @@ std::unique_ptr<OrventoFrame> Window(const std::string& config) {
     if (!mkdtemp(pattern) || chdir(pattern) != 0) return nullptr;
     RewriteWholeFile("Config.cfg", config);
     auto frame = std::make_unique<OrventoFrame>(nullptr);
-    frame->OnInit();
-    frame->m_timer->Stop();
+    frame->OnInit(false);  // the test plays the control thread
     return frame;
 }
 
 void RunCycles(benchmark::State& state, OrventoFrame& frame) {
-    wxTimer timer;
-    for (auto _ : state) {
-        wxTimerEvent tick(timer);
-        frame.OnTimer(tick);
-    }
+    for (auto _ : state) frame.RunCycleHere();
 }
 
 void BM_CycleWithSimulator(benchmark::State& state) {
@@ -47,9 +42,7 @@ void BM_CycleWithSimulator(benchmark::State& state) {
     if (!sim.ready()) return state.SkipWithError("simulator");
     auto frame = Window(SimulatedPlantConfig(kS10, kKeba));
     for (int i = 0; i < 40; ++i) {  // into the steady state: session open, current released
-        wxTimer timer;
-        wxTimerEvent tick(timer);
-        frame->OnTimer(tick);
+        frame->RunCycleHere();
     }
     RunCycles(state, *frame);
 }

@@ -3,7 +3,7 @@
 // Run under Xvfb: the chart is a real window.
 #include "../tests/logging/SunnyDayFixture.h"
 #include "EnergyLog.h"
-#include "Globals.h"
+#include "WindowState.h"
 #include "Grafik.h"
 #include "TextFiles.h"
 #include <benchmark/benchmark.h>

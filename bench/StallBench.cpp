@@ -31,8 +31,7 @@ std::unique_ptr<OrventoFrame> Window(const std::string& config) {
     if (!mkdtemp(pattern) || chdir(pattern) != 0) return nullptr;
     RewriteWholeFile("Config.cfg", config);
     auto frame = std::make_unique<OrventoFrame>(nullptr);
-    frame->OnInit();
-    frame->m_timer->Stop();
+    frame->OnInit(false);  // the test plays the control thread
     return frame;
 }
 
@@ -55,10 +54,8 @@ void Minutes(benchmark::State& state, const std::vector<std::string>& faults) {
         DeviceWatch::ResetAll();
         for (int cycle = 0; cycle < kCyclesPerMinute; ++cycle) {
             now += 2;
-            wxTimer timer;
-            wxTimerEvent tick(timer);
             const auto start = std::chrono::steady_clock::now();
-            frame->OnTimer(tick);
+            frame->RunCycleHere();
             const double ms = std::chrono::duration<double, std::milli>(
                                   std::chrono::steady_clock::now() - start).count();
             longest = std::max(longest, ms);

@@ -1,5 +1,6 @@
 // The vehicle dialog: the catalogue file, the fields of one data set, and the buttons.
 #include "Autoauswahl.h"
+#include "LOGClass.h"
 #include "Globals.h"
 #include "NumberText.h"
 #include "Pictures.h"
@@ -193,15 +194,15 @@ void Autoauswahl::OnTextFieldText(wxCommandEvent& event) {
 
 void Autoauswahl::OnInit() {
     m_selAuto->Clear();
-    m_actFahrzeug->SetLabel(Session.Fahrzeug);
+    m_actFahrzeug->SetLabel(Fahrzeug);
     ReadCars();
-    if (Session.Fahrzeug == "unbekannt") {
+    if (Fahrzeug == "unbekannt") {
         if (m_selAuto->GetCount() > 0) m_selAuto->SetSelection(0);
     } else {
-        const int found = FindID(Session.Fahrzeug);
+        const int found = FindID(Fahrzeug);
         if (found >= 0) {
             m_selAuto->SetSelection(found);
-            Auto.Daten = Daten[found];
+            Gewaehlt = Daten[found];
         }
     }
     UpdateFields();
@@ -229,7 +230,7 @@ int Autoauswahl::WriteCars() {
 }
 
 void Autoauswahl::UpdateFields() {
-    const Datensatz& d = Auto.Daten;
+    const Datensatz& d = Gewaehlt;
     m_ID->SetValue(d.ID);
     m_Modell->SetValue(d.Modell);
     m_Phasen->SetValue(IntText(d.Phasen));
@@ -240,7 +241,7 @@ void Autoauswahl::UpdateFields() {
 }
 
 void Autoauswahl::GetFields() {
-    Datensatz& d = Auto.Daten;
+    Datensatz& d = Gewaehlt;
     d.ID = m_ID->GetValue();
     d.Modell = m_Modell->GetValue();
     d.Phasen = LeadingDouble(m_Phasen->GetValue());
@@ -266,8 +267,8 @@ bool Autoauswahl::IDIsBlank() const {
 bool Autoauswahl::AppendAuto() {
     const int n = m_selAuto->GetCount();
     if (n >= kMaxFahrzeuge) return false;
-    Daten[n] = Auto.Daten;
-    m_selAuto->Append(Auto.Daten.ID);
+    Daten[n] = Gewaehlt;
+    m_selAuto->Append(Gewaehlt.ID);
     return true;
 }
 
@@ -295,7 +296,7 @@ void Autoauswahl::Onm_IDText(wxCommandEvent&) {
 void Autoauswahl::Onm_selAutoSelect(wxCommandEvent&) {
     const int s = m_selAuto->GetSelection();
     if (s < 0 || s >= kMaxFahrzeuge) return;
-    Auto.Daten = Daten[s];
+    Gewaehlt = Daten[s];
     UpdateFields();
 }
 
@@ -320,9 +321,9 @@ void Autoauswahl::Onm_speichernClick(wxCommandEvent&) {
     if (IDIsBlank()) {
         m_Hinweis->SetLabel(_("ID darf nicht leer sein"));
     } else {
-        const int found = FindID(Auto.Daten.ID);
+        const int found = FindID(Gewaehlt.ID);
         if (found >= 0)
-            Daten[found] = Auto.Daten;
+            Daten[found] = Gewaehlt;
         else
             AppendAuto();  // a full catalogue takes nothing more
         WriteCars();

@@ -38,6 +38,10 @@ public:
 
     // The catalogue: entry i of m_selAuto is the ID of Daten[i].
     Datensatz Daten[kMaxFahrzeuge];
+    // The vehicle of the session as the window shows it (set before OnInit), and the data set
+    // chosen and edited here; the opener hands it to the control after OK.
+    wxString Fahrzeug;
+    Datensatz Gewaehlt;
 
     static const long ID_STATICBITMAP1, ID_STATICTEXT1, ID_actFahrzeug, ID_selCar,
         ID_STATICTEXT2, ID_ID, ID_STATICTEXT3, ID_Modell, ID_STATICTEXT4, ID_Phasen,
@@ -83,7 +87,7 @@ private:
     int FindID(const wxString& id) const;
     // The ID field's text with every blank removed is empty.
     bool IDIsBlank() const;
-    // Appends Auto.Daten as the last data set; false when the catalogue is full.
+    // Appends Gewaehlt as the last data set; false when the catalogue is full.
     bool AppendAuto();
     // Sets the enabling of the four buttons that depend on the ID.
     void EnableButtons(bool speichern, bool loeschen, bool neu, bool ok);

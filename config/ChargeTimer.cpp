@@ -1,7 +1,6 @@
 // The charge timer dialog: date stepping, hour, minute and target level.
 #include "ChargeTimer.h"
 #include "Clock.h"
-#include "Globals.h"
 #include <algorithm>
 #include <wx/font.h>
 #include <wx/intl.h>
@@ -37,7 +36,9 @@ wxSpinCtrl* BigSpin(wxWindow* parent, long id, int x, int max, int initial) {
 }
 }  // namespace
 
-ChargeTimer::ChargeTimer(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size) {
+ChargeTimer::ChargeTimer(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                         const SessionAnlage& laufend)
+    : laufend(laufend) {
     Create(parent, id, Text("Lade-Timer"), pos, size, wxDEFAULT_DIALOG_STYLE, _T("id"));
     SetClientSize(wxSize(800, 440));
     CreateControls();
@@ -91,6 +92,7 @@ void ChargeTimer::FitSpinControls() {
 
 void ChargeTimer::OnInit(wxInitDialogEvent& event) {
     FitSpinControls();
+    const SessionAnlage& Session = laufend;
     if (Session.TimerStarted && Session.TimerTarget.IsValid()) {
         // A running timer is shown as it runs: "Start" without an edit must not turn it into
         // "now, 100 %", which would charge from the grid at full power at once.
@@ -107,12 +109,6 @@ void ChargeTimer::OnInit(wxInitDialogEvent& event) {
     m_targetStunde->SetValue(target.GetHour());
     m_targetMinuten->SetValue(target.GetMinute());
     event.Skip();
-}
-
-bool ChargeTimer::TransferDataFromWindow() {
-    Session.TimerTarget = target;
-    Session.ZielProzent = zielProzent;
-    return wxDialog::TransferDataFromWindow();
 }
 
 void ChargeTimer::Onm_changeDateChangeUp(wxSpinEvent& event) { StepDate(event.GetPosition()); }

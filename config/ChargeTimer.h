@@ -1,5 +1,6 @@
 // The charge timer dialog: target date, time of day and battery level of the car.
 #pragma once
+#include "SessionAnlage.h"
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/slider.h>
@@ -7,13 +8,17 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
-// Edits copies of the target moment and level; "Start" writes them to Session.TimerTarget and
-// Session.ZielProzent, "Zurück" leaves a running timer exactly as it was. The opener switches
-// the timer on when the dialog ends with "Start".
+// Edits copies of the target moment and level, starting from the running timer of the session
+// it is given; "Start" ends it with wxID_OK and the opener hands Ziel() and ZielProzent() to the
+// control, "Zurück" leaves a running timer exactly as it was.
 class ChargeTimer : public wxDialog {
 public:
     ChargeTimer(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
-                const wxSize& size = wxDefaultSize);
+                const wxSize& size = wxDefaultSize, const SessionAnlage& laufend = {});
+
+    // The edited target moment and level.
+    wxDateTime Ziel() const { return target; }
+    int ZielProzent() const { return zielProzent; }
 
     void OnInit(wxInitDialogEvent& event);
     void Onm_changeDateChangeUp(wxSpinEvent& event);
@@ -21,8 +26,6 @@ public:
     void Onm_targetStundeChange(wxSpinEvent& event);
     void Onm_targetMinutenChange(wxSpinEvent& event);
     void Onm_targetProzentCmdScroll(wxScrollEvent& event);
-    // "Start": the edited target becomes the timer's target.
-    bool TransferDataFromWindow() override;
 
     static const long ID_changeDate, ID_targetDate, ID_targetStunde, ID_targetMinuten,
         ID_targetProzent, ID_STATICTEXT1;
@@ -42,6 +45,7 @@ private:
     int spinBase = 0;
     wxDateTime target;    // the edited target moment, local time
     int zielProzent = 100;  // the edited target level, percent
+    SessionAnlage laufend;  // the session as the window showed it at the opening
 
     void CreateControls();
     void FitSpinControls();

@@ -1,5 +1,6 @@
 // The lines of "Config.cfg": key and configuration field, in the file's fixed order.
 #pragma once
+#include "Globals.h"
 #include "OrventoFrame.h"
 #include "cRegelung.h"
 
@@ -27,8 +28,8 @@ extern const ControlParameter kControlParameters[8];
 // only) gives the parameter's start value: a file written before the control was set up never
 // loads as 0 (a user who wants 0 writes 0). "NurSonne" is on exactly when its text is "1" once
 // surrounding blanks and a carriage return are removed.
-void ConvertControlParameters(const OrventoFrame::CONFIG& c);
+void ConvertControlParameters(const OrventoFrame::CONFIG& c, cRegelung& r = Regelung);
 
 // Fills every empty control parameter of the configuration with the value the control holds
 // now, as a whole number ("1" or "0" for "NurSonne"); texts already there stay as they are.
-void FillEmptyControlParameters(OrventoFrame::CONFIG& c);
+void FillEmptyControlParameters(OrventoFrame::CONFIG& c, const cRegelung& r = Regelung);

@@ -49,18 +49,18 @@ const char kFileName[] = "Config.cfg";
 wxString Trimmed(wxString text) { return text.Trim(true).Trim(false); }
 }  // namespace
 
-void ConvertControlParameters(const OrventoFrame::CONFIG& c) {
-    Regelung.nurSonne = Trimmed(c.S_nurSonne) == "1";
+void ConvertControlParameters(const OrventoFrame::CONFIG& c, cRegelung& r) {
+    r.nurSonne = Trimmed(c.S_nurSonne) == "1";
     for (const ControlParameter& p : kControlParameters) {
         const wxString& text = c.*(p.text);
-        Regelung.*(p.value) = Trimmed(text).empty() ? p.start : LeadingDouble(text);
+        r.*(p.value) = Trimmed(text).empty() ? p.start : LeadingDouble(text);
     }
 }
 
-void FillEmptyControlParameters(OrventoFrame::CONFIG& c) {
-    if (Trimmed(c.S_nurSonne).empty()) c.S_nurSonne = Regelung.nurSonne ? "1" : "0";
+void FillEmptyControlParameters(OrventoFrame::CONFIG& c, const cRegelung& r) {
+    if (Trimmed(c.S_nurSonne).empty()) c.S_nurSonne = r.nurSonne ? "1" : "0";
     for (const ControlParameter& p : kControlParameters)
-        if (Trimmed(c.*(p.text)).empty()) c.*(p.text) = IntText(Regelung.*(p.value));
+        if (Trimmed(c.*(p.text)).empty()) c.*(p.text) = IntText(r.*(p.value));
 }
 
 OrventoFrame::CONFIG OrventoFrame::GetConfig() {

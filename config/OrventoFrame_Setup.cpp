@@ -1,8 +1,9 @@
 // Menu handlers of the hardware and control setup dialogs.
 #include "ConfigLines.h"
-#include "Globals.h"
+#include "WindowState.h"
 #include "NET.h"
 #include "OrventoFrame.h"
+#include "ControlThread.h"
 #include "SetupDlg.h"
 #include "SetupRegelung.h"
 
@@ -35,27 +36,38 @@ void OrventoFrame::OnHardware(wxCommandEvent&) {
     for (const auto& row : kHardware) config.*(row.field) = dialog.Exchange(row.name);
     // This dialog does not edit the control parameters; the file gets the ones in force, so that
     // a first start confirmed here alone does not store empty lines.
-    FillEmptyControlParameters(config);
+    FillEmptyControlParameters(config, ShownRegelung());
     ShowDeviceNames();
     WriteConfig();
-    Solar.Errorcount = WR.Errorcount = Haus.Errorcount = Netz.Errorcount = 0;
-    WallboxV.Errorcount = 0;
+    const CONFIG devices = config;
+    Tell([devices] {
+        Anlagenkonfig = devices;
+        Solar.Errorcount = WR.Errorcount = Haus.Errorcount = Netz.Errorcount = 0;
+        WallboxV.Errorcount = 0;
+    });
 }
+
+cRegelung OrventoFrame::ShownRegelung() const { return Steuerung.Current().Regelung; }
 
 void OrventoFrame::OnRegelung(wxCommandEvent&) {
     SetupRegelung dialog(this, wxID_ANY, wxDefaultPosition, wxDefaultSize);
-    dialog.OnInit();
+    dialog.OnInit(ShownRegelung());
     if (dialog.ShowModal() != wxID_OK) return;
 
     // The texts are kept exactly as typed; the conversion below takes their leading numbers.
     for (int n = kFirstControlLine; n < 21; ++n)
         config.*(kConfigLines[n].field) = dialog.Exchange(wxString::FromUTF8(kConfigLines[n].key));
     WriteConfig();
-    ConvertControlParameters(config);
-
-    nurSonne = Regelung.nurSonne;
+    cRegelung converted;
+    ConvertControlParameters(config, converted);
+    nurSonne = converted.nurSonne;
     m_Modus->SetBitmap(nurSonne ? Sonne_bmp : Netz_bmp);
-    // The station builds its failsafe from the new timeout and current; a station that cannot
-    // be reached keeps the values in the program and the file all the same.
-    NET().SendCMDWallbox(_T("failsafe"));
+
+    const CONFIG parameters = config;
+    Tell([parameters] {
+        ConvertControlParameters(parameters);
+        // The station builds its failsafe from the new timeout and current; a station that
+        // cannot be reached keeps the values in the program and the file all the same.
+        NET().SendCMDWallbox(_T("failsafe"));
+    });
 }

@@ -137,7 +137,7 @@ bool StromZuKlein(const wxString& text, bool nullErlaubt) {
     return strom < kMindestStrom && !(nullErlaubt && strom == 0);
 }
 
-void SetupRegelung::OnInit() {
+void SetupRegelung::OnInit(const cRegelung& Regelung) {
     // The dialog shows what the control uses, not the text stored in the file.
     m_sunOnly->SetValue(Regelung.nurSonne);
     m_initBilanz->ChangeValue(IntText(Regelung.initBilanz));

@@ -1,5 +1,6 @@
 // The control setup dialog: the nine parameters of the charge control.
 #pragma once
+#include "Globals.h"
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
@@ -14,7 +15,8 @@ public:
                   const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
 
     // Presets every control from Regelung, the numbers as whole numbers.
-    void OnInit();
+    // Shows the parameters the control uses (the control's as the window last saw them).
+    void OnInit(const cRegelung& shown = Regelung);
 
     // The text for a configuration key; "keine Daten vom Dialog" for any other name.
     wxString Exchange(const wxString& name) const;

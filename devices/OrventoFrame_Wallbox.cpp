@@ -1,6 +1,6 @@
 // Menu handler of the charging station window: one window at a time.
 #include "OrventoFrame.h"
-#include "Globals.h"
+#include "WindowState.h"
 #include "ScreenPlacement.h"
 #include "WallboxFenster.h"
 

@@ -1,6 +1,7 @@
 // The charging station detail window.
 #include "WallboxFenster.h"
-#include "Globals.h"
+#include "ControlThread.h"
+#include "WindowState.h"
 #include "NumberText.h"
 #include <algorithm>
 #include <utility>
@@ -223,7 +224,8 @@ WallboxFenster::~WallboxFenster() {
 void WallboxFenster::OnTimer(wxTimerEvent&) { OnInit(); }
 
 void WallboxFenster::OnInit() {
-    const WallboxAnlage& w = WallboxV;
+    const Snapshot shown = Steuerung.Current();
+    const WallboxAnlage& w = shown.WallboxV;
     ShowValue(m_inMessage, w.inMessage);
     ShowValue(m_restMessage, w.restMessage);
     ShowValue(m_Modell, w.Product);

@@ -1,7 +1,8 @@
 // History chart window: loading the energy log, live samples and the redraw.
 #include "Grafik.h"
 #include "Clock.h"
-#include "Globals.h"
+#include "ControlThread.h"
+#include "WindowState.h"
 #include "GrafikControl.h"
 #include "NumberText.h"
 #include "ScreenPlacement.h"
@@ -170,12 +171,13 @@ void Grafik::OnTimer(wxTimerEvent&) {
     Size = GetClientSize();
     Now = Clock::Now();
     ++Step;
+    const Snapshot shown = Steuerung.Current();
     EnergySample s;
-    s.haus = TruncInt(Haus.Leistung);
-    s.netz = TruncInt(Netz.Leistung);
-    s.solar = TruncInt(Solar.Leistung);
-    s.speicher = TruncInt(Speicher.Leistung);
-    s.wallbox = TruncInt(WallboxV.actLeistung);
+    s.haus = TruncInt(shown.Haus.Leistung);
+    s.netz = TruncInt(shown.Netz.Leistung);
+    s.solar = TruncInt(shown.Solar.Leistung);
+    s.speicher = TruncInt(shown.Speicher.Leistung);
+    s.wallbox = TruncInt(shown.WallboxV.actLeistung);
     s.time = Clock::Now();
     AppendSample(s);
     Line();

@@ -1,6 +1,6 @@
 // The chart's control panel "Anpassen": display mode, time window and vertical scale.
 #include "GrafikControl.h"
-#include "Globals.h"
+#include "WindowState.h"
 #include "Grafik.h"
 #include "ScreenPlacement.h"
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The viewer of one text log.
 #include "LogView.h"
-#include "Globals.h"
+#include "WindowState.h"
 #include "TextFiles.h"
 #include <wx/ffile.h>
 #include <wx/intl.h>

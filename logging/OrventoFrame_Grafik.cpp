@@ -1,6 +1,6 @@
 // Menu handler of the history chart.
 #include "OrventoFrame.h"
-#include "Globals.h"
+#include "WindowState.h"
 #include "Grafik.h"
 
 // Opens the chart unless one is open already; the chart clears the flag when it closes.

@@ -1,6 +1,6 @@
 // Menu handlers of the log viewers: one viewer at a time, whichever log it shows.
 #include "OrventoFrame.h"
-#include "Globals.h"
+#include "WindowState.h"
 #include "LogView.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "../config/DialogDriver.h"
 #include "Autoauswahl.h"
 #include "ChargeTimer.h"
-#include "Globals.h"
+#include "WindowState.h"
 #include "NET.h"
 #include "OrventoFrame.h"
 #include "TestSupport.h"
@@ -35,8 +35,7 @@ protected:
     // measurement timer is stopped again so that only the controls act.
     void StartUp() {
         WriteFileBytes("Config.cfg", "Wechselrichter=Nicht vorhanden\nNurSonne=1\n");
-        frame->OnInit();
-        frame->m_timer->Stop();
+        frame->OnInit(false);  // the test plays the control thread
         PumpEvents(20);
     }
     // A button that opens a dialog is pressed through its click event: the dialog's own loop
@@ -171,9 +170,7 @@ TEST_F(ControlsTest, TimerThatEndsLeavesTheWindowInTheControlsMode) {
     Session.ZielProzent = 80;
     Session.Vorladung = 80;  // already there
     WallboxV.AutoVerbunden = true;
-    wxTimer timer;
-    wxTimerEvent tick(timer);
-    frame->OnTimer(tick);
+    frame->RunCycleHere();
     EXPECT_FALSE(Session.TimerStarted);
     EXPECT_TRUE(Regelung.nurSonne);
     EXPECT_TRUE(frame->nurSonne);

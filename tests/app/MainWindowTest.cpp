@@ -120,8 +120,7 @@ TEST_F(MainWindowTest, StatusBarWidthsBeforeAndAfterStartUp) {
     const int before[8] = {-10, -10, -10, -10, -10, 150, -10, -10};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(bar->GetStatusWidth(i), before[i]) << i;
     WriteFileBytes("Config.cfg", "");  // present, so start-up opens no dialog
-    frame->OnInit();
-    frame->m_timer->Stop();
+    frame->OnInit(false);  // the test plays the control thread
     // After start-up every field shows its longest text whole ("Speicher: unbekannt"), all
     // within the 800-pixel window.
     for (int i = 0; i < 8; ++i) {

@@ -1,6 +1,7 @@
 // The measurement cycle: which roles are read, the status texts, the window and the energy record.
 #include "Clock.h"
-#include "Globals.h"
+#include "ControlThread.h"
+#include "Messzyklus.h"
 #include "NET.h"
 #include "OrventoFrame.h"
 #include "TestSupport.h"
@@ -49,7 +50,7 @@ protected:
         };
         frame = std::make_unique<OrventoFrame>(nullptr);
         // Every role absent unless a test says otherwise: nothing leaves the machine.
-        OrventoFrame::CONFIG& c = OrventoFrame::config;
+        OrventoFrame::CONFIG& c = Anlagenkonfig;
         c.S_Solarzaehler = c.S_Hauszaehler = c.S_Wechselrichter = c.S_Netzzaehler =
             c.S_Wallbox = "Nicht vorhanden";
     }
@@ -58,11 +59,15 @@ protected:
         ScratchDirTest::TearDown();
     }
     void Cycle() {
-        wxTimer timer;
-        wxTimerEvent tick(timer);
-        frame->OnTimer(tick);
+        frame->RunCycleHere();
     }
     wxString Field(int i) { return frame->StatusBar->GetStatusText(i); }
+    // The records as the window would get them; the window's choices are applied first, as
+    // the control's next run would.
+    static Snapshot Shown() {
+        Steuerung.ApplyMessages();
+        return Steuerung.Current();
+    }
 
     std::unique_ptr<OrventoFrame> frame;
     std::vector<std::string> commands;
@@ -71,7 +76,7 @@ protected:
 TEST_F(MeasurementCycleTest, RolesOfTheSameDeviceAreReadOnce) {
     // Unknown device names answer -1 ("Socket?") without traffic; a role that is not read
     // keeps the preset -9 ("unbekannt").
-    OrventoFrame::CONFIG& c = OrventoFrame::config;
+    OrventoFrame::CONFIG& c = Anlagenkonfig;
     c.S_Solarzaehler = "Zähler A";
     c.S_SolarzaehlerIp = "127.0.0.99";
     c.S_Hauszaehler = "Zähler A";
@@ -94,7 +99,7 @@ TEST_F(MeasurementCycleTest, RolesOfTheSameDeviceAreReadOnce) {
 
 TEST_F(MeasurementCycleTest, AbsentRolesShowNVAndTheBatteryLevelKeepsItsText) {
     // Absent roles are still asked when their pairs differ.
-    OrventoFrame::CONFIG& c = OrventoFrame::config;
+    OrventoFrame::CONFIG& c = Anlagenkonfig;
     c.S_HauszaehlerIp = "h";
     c.S_WechselrichterIp = "w";
     c.S_NetzzaehlerIp = "n";
@@ -124,43 +129,51 @@ TEST_F(MeasurementCycleTest, StationFieldFollowsPlugState) {
         WallboxV.Status = c.status;
         WallboxV.plug = c.plug;
         WallboxV.actLeistung = 3680;
-        frame->ShowControlsAndPictures();
+        frame->ShowControlsAndPictures(Shown());
         EXPECT_EQ(Field(4), c.text);
     }
 }
 
-// Whatever the station kind and its codes, a station whose reads have failed for 15 cycles in
-// a row (30 s) shows its status; before that the last plug text stays.
+// Whatever the station kind and its codes, a station whose reads have failed for 30 s since
+// its last answer shows its status; before that the last plug text stays. Reads come every
+// `step` seconds on the monotonic clock.
 TEST_F(MeasurementCycleTest, StationFieldShowsAFailureThatLasts30Seconds) {
     struct Case {
         const char* name;
+        int step;                    // s between two reads
         std::vector<int32_t> reads;  // read results, one per cycle
         const char* text;
     } cases[] = {
-        {"14 failed reads keep the last text", std::vector<int32_t>(14, -8), "WB: 3680"},
-        {"the 15th shows the failure", std::vector<int32_t>(15, -8), "WB: timeout"},
-        {"the charge controller without answer", std::vector<int32_t>(40, -38), "WB: timeout3"},
-        {"a code outside the table", std::vector<int32_t>(15, 12), "WB: 12"},
-        {"no station", std::vector<int32_t>(15, -10), "WB: NV"},
-        {"the last failure's status is shown", {-3, -3, -3, -3, -3, -3, -3, -3, -3, -3, -3, -3,
+        {"14 failed reads keep the last text", 2, std::vector<int32_t>(14, -8), "WB: 3680"},
+        {"the 15th shows the failure", 2, std::vector<int32_t>(15, -8), "WB: timeout"},
+        {"slow cycles: the 9th read at 3 s is 27 s", 3, std::vector<int32_t>(9, -8), "WB: 3680"},
+        {"slow cycles: the 10th at 3 s is 30 s", 3, std::vector<int32_t>(10, -8), "WB: timeout"},
+        {"the charge controller without answer", 2, std::vector<int32_t>(40, -38), "WB: timeout3"},
+        {"a code outside the table", 2, std::vector<int32_t>(15, 12), "WB: 12"},
+        {"no station", 2, std::vector<int32_t>(15, -10), "WB: NV"},
+        {"the last failure's status is shown", 2, {-3, -3, -3, -3, -3, -3, -3, -3, -3, -3, -3, -3,
                                                  -3, -3, -48}, "WB: timeout4"},
-        {"one good read starts the count again",
+        {"one good read starts the count again", 2,
          {-8, -8, -8, -8, -8, -8, -8, -8, -8, -8, -8, -8, -8, -8, 0, -8}, "WB: 3680"},
     };
+    int64_t monoMs = 5000000;
+    Clock::SetMonoForTesting([&monoMs] { return monoMs; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        frame->CountStationFailure(0);
+        Messzyklus::CountStationFailure(0);
         WallboxV.plug = 7;
         WallboxV.actLeistung = 3680;
         WallboxV.Status = 0;
-        frame->ShowControlsAndPictures();
+        frame->ShowControlsAndPictures(Shown());
         WallboxV.Status = -8;  // whatever the station's last answer was
         for (int32_t r : c.reads) {
-            frame->CountStationFailure(r);
-            frame->ShowControlsAndPictures();
+            monoMs += c.step * 1000;
+            Messzyklus::CountStationFailure(r);
+            frame->ShowControlsAndPictures(Shown());
         }
         EXPECT_EQ(Field(4), c.text);
     }
+    Clock::SetMonoForTesting(nullptr);
 }
 
 TEST_F(MeasurementCycleTest, ReadingsReachTheWindow) {
@@ -169,20 +182,20 @@ TEST_F(MeasurementCycleTest, ReadingsReachTheWindow) {
     WallboxV.Maxcurrent = 16000;
     Session.Summenspannung = 690;
     WallboxV.actLeistung = 10999.9;
-    frame->ShowPowerAndSession();
+    frame->ShowPowerAndSession(Shown());
     EXPECT_EQ(frame->m_avLeistung->GetLabel(), "-250");
     EXPECT_EQ(frame->m_avLeistung->GetForegroundColour(), wxColour("RED"));
     EXPECT_EQ(frame->m_releasedLeistung->GetLabel(), "11040");
     EXPECT_EQ(frame->m_freigegebenEinheit->GetLabel(), "W");
     EXPECT_EQ(frame->m_currLeistung->GetLabel(), "10999");
     WallboxV.entsperrt = false;
-    frame->ShowPowerAndSession();
+    frame->ShowPowerAndSession(Shown());
     EXPECT_EQ(frame->m_releasedLeistung->GetLabel(), "gesperrt");
     EXPECT_EQ(frame->m_freigegebenEinheit->GetLabel(), "");
 }
 
 TEST_F(MeasurementCycleTest, SessionTexts) {
-    frame->ShowPowerAndSession();
+    frame->ShowPowerAndSession(Shown());
     EXPECT_EQ(frame->m_sessionStatus->GetLabel(), "keine Session");
     EXPECT_EQ(frame->m_sessionStart->GetLabel(), "keine Session");
     EXPECT_EQ(frame->m_sessionEnde->GetLabel(), "keine Session");
@@ -191,7 +204,7 @@ TEST_F(MeasurementCycleTest, SessionTexts) {
     Session.Startzeit = 1796521025 - 3725;
     Session.Sessiondauer = 3725;
     WallboxV.AutoVerbunden = true;
-    frame->ShowPowerAndSession();
+    frame->ShowPowerAndSession(Shown());
     EXPECT_EQ(frame->m_sessionStart->GetLabel(), "00:35 06-12-2026");
     EXPECT_EQ(frame->m_sessionEnde->GetLabel(), "");
     EXPECT_EQ(frame->m_dauer->GetLabel(), "1H:2M:05");
@@ -199,7 +212,7 @@ TEST_F(MeasurementCycleTest, SessionTexts) {
 
     Session.Endzeit = 1796521025;
     WallboxV.AutoVerbunden = false;
-    frame->ShowPowerAndSession();
+    frame->ShowPowerAndSession(Shown());
     EXPECT_EQ(frame->m_sessionEnde->GetLabel(), "01:37 06-12-2026");
     EXPECT_EQ(frame->m_dauer->GetLabel(), "1H:2M:05");  // keeps its text
     EXPECT_EQ(frame->m_sessionStatus->GetLabel(), "beendet");
@@ -221,16 +234,16 @@ TEST_F(MeasurementCycleTest, ChargeLevelAndEcoBalance) {
         Auto.Daten.Kapazitaet = c.capacity;
         Session.geladeneW = c.charged;
         Session.Vorladung = c.startLevel;
-        frame->ShowPowerAndSession();
+        frame->ShowPowerAndSession(Shown());
         EXPECT_EQ(frame->m_LadestandAuto->GetLabel(), c.shown);
     }
     Session.Ladungcount = 1000;
     Session.Bezugcount = 250;
     Session.Oekobilaz = 75.4f;
-    frame->ShowPowerAndSession();
+    frame->ShowPowerAndSession(Shown());
     EXPECT_EQ(frame->m_Oeko->GetLabel(), "75");
     Session.Bezugcount = 0;
-    frame->ShowPowerAndSession();
+    frame->ShowPowerAndSession(Shown());
     EXPECT_EQ(frame->m_Oeko->GetLabel(), "100");
 }
 
@@ -269,14 +282,14 @@ TEST_F(MeasurementCycleTest, HouseIsShownWithoutTheCarOnlyFromAFreshReading) {
 TEST_F(MeasurementCycleTest, SliderRangeFollowsTheStation) {
     WallboxV.MaxcurrentHW = 32000;
     frame->m_maxLeistung_Slider->SetValue(22000);
-    frame->ShowControlsAndPictures();
+    frame->ShowControlsAndPictures(Shown());
     EXPECT_EQ(frame->m_maxLeistung_Slider->GetMin(), 1380);
     EXPECT_EQ(frame->m_maxLeistung_Slider->GetMax(), 22080);
     EXPECT_EQ(frame->m_maximaleLeistungUser->GetLabel(), "22080");
     EXPECT_EQ(SliderValue, 22000);
     EXPECT_EQ(frame->m_SliederValue->GetLabel(), "22000W");
     WallboxV.MaxcurrentHW = 16000;
-    frame->ShowControlsAndPictures();
+    frame->ShowControlsAndPictures(Shown());
     EXPECT_EQ(SliderValue, 11040);
     EXPECT_EQ(frame->m_maxLeistung_Slider->GetMax(), 11040);
 }
@@ -287,24 +300,24 @@ TEST_F(MeasurementCycleTest, SliderKeepsTheUsersValueThroughACycleWithoutALimit)
     for (double missing : {0.0, 1999.0}) {
         SCOPED_TRACE(missing);
         WallboxV.MaxcurrentHW = 32000;
-        frame->ShowControlsAndPictures();
+        frame->ShowControlsAndPictures(Shown());
         frame->m_maxLeistung_Slider->SetValue(11000);
-        frame->ShowControlsAndPictures();
+        frame->ShowControlsAndPictures(Shown());
         WallboxV.MaxcurrentHW = missing;
-        frame->ShowControlsAndPictures();
+        frame->ShowControlsAndPictures(Shown());
         EXPECT_EQ(frame->m_maxLeistung_Slider->GetMin(), 1380);
         EXPECT_EQ(frame->m_maxLeistung_Slider->GetMax(), 22080);
         EXPECT_EQ(frame->m_maxLeistung_Slider->GetValue(), 11000);
         EXPECT_EQ(frame->m_maximaleLeistungUser->GetLabel(), "22080");
         EXPECT_EQ(SliderValue, 11000);
         WallboxV.MaxcurrentHW = 32000;
-        frame->ShowControlsAndPictures();
+        frame->ShowControlsAndPictures(Shown());
         EXPECT_EQ(frame->m_maxLeistung_Slider->GetValue(), 11000);
         EXPECT_EQ(SliderValue, 11000);
     }
     // The smallest real limit still applies.
     WallboxV.MaxcurrentHW = 2000;
-    frame->ShowControlsAndPictures();
+    frame->ShowControlsAndPictures(Shown());
     EXPECT_EQ(SliderValue, 1380);
 }
 
@@ -313,31 +326,16 @@ TEST_F(MeasurementCycleTest, CountdownAndTimerTarget) {
     Session.NetzTimerBezug = 100;
     Session.TimerStarted = true;
     Session.TimerTarget = wxDateTime(7, wxDateTime::Dec, 2026, 6, 30);
-    frame->ShowTimers();
+    frame->ShowTimers(Shown());
     EXPECT_TRUE(frame->mCountdown->IsShown());
     EXPECT_EQ(frame->mCountdown->GetLabel(), "1700");
     EXPECT_TRUE(frame->mTimerTitel->IsShown());
     EXPECT_EQ(frame->mTimerTarget->GetLabel(), "07.12.2026 06:30");
     Session.NetzTimerBezug = 0;
     Session.TimerStarted = false;
-    frame->ShowTimers();
+    frame->ShowTimers(Shown());
     EXPECT_FALSE(frame->mCountdown->IsShown());
     EXPECT_FALSE(frame->mTimerTarget->IsShown());
-}
-
-TEST_F(MeasurementCycleTest, ATickInsideARunningCycleDoesNothing) {
-    // A command answered while a cycle runs delivers the next tick from inside the cycle.
-    int nested = 0;
-    NET::commandHook = [&](const wxString&) {
-        if (nested++ == 0) Cycle();
-        return 0;
-    };
-    OrventoFrame::config.S_Wallbox = "KEBA P30";
-    WallboxV.entsperrt = true;  // no vehicle: the control disables the station
-    Cycle();
-    EXPECT_EQ(nested, 1 + 1);  // "disable" and the display text, each sent once
-    NET::commandHook = [](const wxString&) { return 0; };  // `nested` ends with this test
-    EXPECT_EQ(RegelCounter, 31);  // one cycle counted, not two
 }
 
 // The charge timer's warning waits for the user without holding up the measurement: the

@@ -27,12 +27,10 @@ TEST_F(ProgramHomeNetworkTest, ChargesFromTheSurplusAtWifiDelays) {
     WriteFileBytes("Config.cfg", SimulatedPlantConfig(kS10, kKeba));
 
     auto frame = std::make_unique<OrventoFrame>(nullptr);
-    frame->OnInit();
-    frame->m_timer->Stop();  // the test drives the cycles itself
+    frame->OnInit(false);  // the test plays the control thread
     int storageRead = 0, stationRead = 0;
     for (int cycle = 0; cycle < 20; ++cycle) {
-        wxTimerEvent tick(*frame->m_timer);
-        frame->OnTimer(tick);
+        frame->RunCycleHere();
         storageRead += Solar.Status == 0;
         stationRead += WallboxV.Status == 0;
     }

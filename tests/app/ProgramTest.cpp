@@ -50,13 +50,11 @@ TEST_F(ProgramTest, RunsAgainstTheSimulatedPlantAndLeavesTheStationSafe) {
     WriteFileBytes("Config.cfg", SimulatedPlantConfig(kS10, kKeba));
 
     auto frame = std::make_unique<OrventoFrame>(nullptr);
-    frame->OnInit();
-    frame->m_timer->Stop();  // the test drives the cycles itself
+    frame->OnInit(false);  // the test plays the control thread
     EXPECT_EQ(Commands(sim), (std::vector<std::string>{"display 0 1 300 0  Online",
                                                        "failsafe 600 6000  0", "ena 0"}));
     for (int cycle = 0; cycle < 31; ++cycle) {
-        wxTimerEvent tick(*frame->m_timer);
-        frame->OnTimer(tick);
+        frame->RunCycleHere();
     }
     const std::vector<std::string> during = Commands(sim);
     EXPECT_NE(std::find(during.begin(), during.end(), "ena 1"), during.end());
@@ -80,8 +78,7 @@ TEST_F(ProgramTest, RunsAgainstTheSimulatedPlantAndLeavesTheStationSafe) {
     sim.Command("plant speed 36000");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     sim.Command("plant speed 0");
-    wxTimerEvent afterAnHour(*frame->m_timer);
-    frame->OnTimer(afterAnHour);
+    frame->RunCycleHere();
     EXPECT_GT(Session.geladeneW, 0);
     Commands(sim);
 
@@ -116,8 +113,7 @@ public:
     void Run(int count) {
         for (int i = 0; i < count; ++i) {
             now += 2;
-            wxTimerEvent tick(*frame.m_timer);
-            frame.OnTimer(tick);
+            frame.RunCycleHere();
         }
     }
 
@@ -149,8 +145,7 @@ TEST_F(ProgramTest, StorageSystemThatVanishesStopsSolarCharging) {
     Clock::SetForTesting([&now] { return now; });
     auto frame = std::make_unique<OrventoFrame>(nullptr);
     Cycles cycles(*frame, now);
-    frame->OnInit();
-    frame->m_timer->Stop();
+    frame->OnInit(false);  // the test plays the control thread
     cycles.Run(5);
     ASSERT_TRUE(WallboxV.entsperrt);
     Commands(sim);

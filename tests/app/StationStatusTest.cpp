@@ -21,8 +21,7 @@ protected:
         Clock::SetForTesting([this] { return now; });
         WriteFileBytes("Config.cfg", config);
         frame = std::make_unique<OrventoFrame>(nullptr);
-        frame->OnInit();
-        frame->m_timer->Stop();
+        frame->OnInit(false);  // the test plays the control thread
     }
     void TearDown() override {
         frame.reset();
@@ -31,8 +30,7 @@ protected:
     void Run(int cycles) {
         for (int i = 0; i < cycles; ++i) {
             now += 2;
-            wxTimerEvent tick(*frame->m_timer);
-            frame->OnTimer(tick);
+            frame->RunCycleHere();
         }
     }
     // Runs cycles until the field shows what is wanted, at most `limit` of them.

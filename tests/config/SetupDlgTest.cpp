@@ -227,8 +227,7 @@ TEST_F(SetupDlgTest, FirstStartWithoutConfigOpensTheDialogOnceBeforeTheStationCo
         seenWhileOpen = commands;
         ClickOn(d.Button2);
     });
-    frame->OnInit();
-    frame->m_timer->Stop();  // no measurement cycle runs against the empty configuration
+    frame->OnInit(false);  // the test plays the control thread
     EXPECT_EQ(driver.opened, 1);
     EXPECT_TRUE(seenWhileOpen.empty());
     const std::vector<wxString> start = {"Anzeige Online", "failsafe", "disable"};
@@ -239,8 +238,7 @@ TEST_F(SetupDlgTest, FirstStartWithoutConfigOpensTheDialogOnceBeforeTheStationCo
 TEST_F(SetupDlgTest, StartWithConfigOpensNoDialog) {
     WriteFileBytes("Config.cfg", "Wechselrichter=Nicht vorhanden\n");
     DialogDriver<SetupDlg> driver([](SetupDlg& d) { ClickOn(d.Button2); });
-    frame->OnInit();
-    frame->m_timer->Stop();
+    frame->OnInit(false);  // the test plays the control thread
     EXPECT_EQ(driver.opened, 0);
     EXPECT_EQ(commands.size(), 3u);
 }

@@ -1,6 +1,6 @@
 // The control setup dialog driven as a user would: presetting, "Config.cfg", Regelung, station.
 #include "DialogDriver.h"
-#include "Globals.h"
+#include "WindowState.h"
 #include "NET.h"
 #include "OrventoFrame.h"
 #include "SetupRegelung.h"

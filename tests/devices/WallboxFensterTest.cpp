@@ -1,5 +1,5 @@
 // The charging station detail window: texts of the record's fields, refresh, opening once.
-#include "Globals.h"
+#include "WindowState.h"
 #include "NET.h"
 #include "OrventoFrame.h"
 #include "TestSupport.h"

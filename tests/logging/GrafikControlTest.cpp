@@ -1,5 +1,5 @@
 // Tests of the chart's control panel: mode boxes, time window, scale limits and how it opens.
-#include "Globals.h"
+#include "WindowState.h"
 #include "Grafik.h"
 #include "GrafikControl.h"
 #include "SunnyDayFixture.h"

@@ -2,7 +2,7 @@
 // scale transform and the picture each mode draws.
 #include "Clock.h"
 #include "EnergyLog.h"
-#include "Globals.h"
+#include "WindowState.h"
 #include "Grafik.h"
 #include "GrafikGeometry.h"
 #include "OrventoFrame.h"

@@ -1,6 +1,6 @@
 // The log viewer: which file each menu entry shows, one viewer at a time, empty and missing
 // files, and the text conversion of the file's bytes.
-#include "Globals.h"
+#include "WindowState.h"
 #include "LogView.h"
 #include "Module.h"
 #include "NET.h"

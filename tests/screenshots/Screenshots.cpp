@@ -122,10 +122,8 @@ void ShootAll() {
     auto* frame = new OrventoFrame(nullptr, -1);
     frame->Show();
     wxTheApp->SetTopWindow(frame);
-    frame->OnInit();
-    frame->m_timer->Stop();
-    wxTimerEvent tick(*frame->m_timer);
-    frame->OnTimer(tick);
+    frame->OnInit(false);  // the test plays the control thread
+    frame->RunCycleHere();
     LongestStatusTexts(frame);
     const wxRect bar = frame->StatusBar->GetScreenRect();
     printf("main window %dx%d at %d,%d, client %dx%d, status bar %dx%d at %d,%d\n",

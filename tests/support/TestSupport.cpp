@@ -2,7 +2,9 @@
 #include "TestSupport.h"
 #include "Clock.h"
 #include "DeviceWatch.h"
-#include "Globals.h"
+#include "ControlThread.h"
+#include "Messzyklus.h"
+#include "WindowState.h"
 #include "NET.h"
 #include "OrventoFrame.h"
 #include <chrono>
@@ -33,6 +35,9 @@ void ScratchDirTest::TearDown() {
 }
 
 void ResetGlobals() {
+    Steuerung.Reset();
+    Messzyklus::Reset();
+    Anlagenkonfig = OrventoFrame::CONFIG();
     WR = Wechselrichter();
     Solar = SolarAnlage();
     Haus = HausAnlage();
@@ -52,6 +57,7 @@ void ResetGlobals() {
     OrventoFrame::config = OrventoFrame::CONFIG();
     NET::commandHook = nullptr;
     Clock::SetForTesting(nullptr);
+    Clock::SetMonoForTesting(nullptr);
     DeviceWatch::ResetAll();
 }
 

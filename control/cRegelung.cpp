@@ -5,6 +5,8 @@
 #include "NET.h"
 #include "NumberText.h"
 #include "SessionCsv.h"
+#include "Takt.h"
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <wx/intl.h>
@@ -21,9 +23,11 @@ constexpr int32_t kMinMilliamp = 6000;
 constexpr int32_t kNichtAnwendbar = -9;
 // Answer of a read for a role that is not present: there is no device to fail.
 constexpr int32_t kNichtVorhanden = -10;
-// Longest time step of the energy accounting, s. A longer one (the first run after emergency
-// power, a clock set forward at time sync) would book minutes or days at this moment's power.
-constexpr int64_t kLaengsterSchritt = 10;
+// Longest time step of the energy accounting, ms. A longer one (the first run after emergency
+// power, a control thread held up) would book minutes at this moment's power.
+constexpr int64_t kLaengsterSchrittMs = 10000;
+// Time without fresh grid and battery readings after which the surplus counts as unknown, ms.
+constexpr int64_t kUnbekanntNachMs = 30000;
 
 int32_t Clamp32(int64_t value) {
     if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -102,9 +106,10 @@ int32_t cRegelung::Speicheranteil() const {
 
 // Counts the runs whose grid and battery readings failed; the available power is built from
 // them, and a failed read leaves the last values in the records.
-void cRegelung::MesswerteZaehlen() {
+void cRegelung::MesswerteZaehlen(int64_t jetztMs) {
+    if (letzteFrischeMs == Session.kein) letzteFrischeMs = jetztMs - kZyklusMs;
     if (Frisch(Netz.Status) && Frisch(Speicher.Status)) {
-        fehlzyklen = 0;
+        letzteFrischeMs = jetztMs;
         if (!ueberschussUnbekannt) return;
         ueberschussUnbekannt = false;
         wegenFehlzyklenGesperrt = false;
@@ -112,14 +117,15 @@ void cRegelung::MesswerteZaehlen() {
         return;
     }
     if (ueberschussUnbekannt) return;
-    if (++fehlzyklen < kFehlzyklenBisUnbekannt) return;
+    if (jetztMs - letzteFrischeMs < kUnbekanntNachMs) return;
     ueberschussUnbekannt = true;
     clogg.LogEntry(_(L"Keine Netz- und Speicherwerte: Überschussladen angehalten"));
 }
 
 int32_t cRegelung::regeln() {
     const int32_t now = Clock::Now();
-    MesswerteZaehlen();
+    const int64_t jetztMs = Clock::MonoMs();
+    MesswerteZaehlen(jetztMs);
     Phasenspannung();
     const int32_t speichertemp = Speicheranteil();
 
@@ -136,6 +142,8 @@ int32_t cRegelung::regeln() {
     Session.verfuegbarP = avlLeistung;
     Session.oldtime = Session.newtime;
     Session.newtime = now;
+    Session.oldMono = Session.newMono == Session.kein ? jetztMs - kZyklusMs : Session.newMono;
+    Session.newMono = jetztMs;
 
     if (WallboxV.AutoVerbunden) return Verbunden(now);
     return NichtVerbunden(now);
@@ -156,7 +164,7 @@ int32_t cRegelung::Verbunden(int32_t now) {
         DirektFreigabe();
     }
 
-    Session.Sessiondauer = Clamp32(int64_t{now} - Session.Startzeit);
+    Session.Sessiondauer = Dauer(Session.StartMono, Session.newMono);
     Session.geladeneW = WallboxV.EnergieSession;
     Energiebilanz();
     return 0;
@@ -164,14 +172,16 @@ int32_t cRegelung::Verbunden(int32_t now) {
 
 void cRegelung::SessionStart(int32_t now) {
     Session.Startzeit = now;
+    Session.StartMono = Session.newMono;
     Session.Endzeit = 0;
+    Session.EndMono = Session.kein;
     Session.status = 1;
     Auto.Zuladung = 0;
     clogg.LogEntry(_("Fahrzeug verbunden"));
     clogg.LogEntrySession(_("Session gestartet"));
     Session.geladeneW = 0;
     Send("Start");
-    if (Session.oldtime == 0) Session.oldtime = Session.newtime;
+    Session.oldMono = Session.newMono;  // the session's first run books no energy
     Session.Ladungcount = 0;
     Session.Bezugcount = 0;
     // Nothing charged yet is nothing from the grid; without this a session that never draws
@@ -211,8 +221,8 @@ int32_t cRegelung::NurSonneFreigabe() {
 
     if (ziel >= kMinMilliamp) {
         Session.status = 2;
-        Session.NetzTimerBezug = 0;
-        if (Session.NetzTimerKeinBezug > 0) Session.NetzTimerKeinBezug -= 1;
+        NetzBezugZuruecksetzen();
+        KeinBezugAbwarten();
         if (!WallboxV.entsperrt && -Netz.Leistung >= initBilanz) Befehl("enable");
         Freigeben(ziel);
         if (WallboxV.Status != 0) return WallboxV.Status;
@@ -228,7 +238,7 @@ int32_t cRegelung::NurSonneFreigabe() {
     if (WallboxV.entsperrt && Session.NetzTimerBezug < budget && ziel >= kMinMilliamp &&
         Session.NetzTimerKeinBezug == 0) {
         ziel = kMinMilliamp;
-        Session.NetzTimerBezug += 2;  // seconds: one cycle
+        NetzBezugZaehlen();
         Freigeben(ziel);
         Send("Anzeige " + WattText(ziel, volt));
     } else {
@@ -268,7 +278,39 @@ void cRegelung::DirektFreigabe() {
     }
     Send("Anzeige " + IntText(WallboxV.actLeistung));
     Session.NetzTimerKeinBezug = 0;
+    keinBezugRestMs = 0;
+    NetzBezugZuruecksetzen();
+}
+
+int64_t cRegelung::Schritt() {
+    return Session.newMono - Session.oldMono;
+}
+
+// The grid-assistance budget counts the time since the previous run, in seconds with the
+// rest kept, so a slow cycle uses up the same 30 minutes in fewer runs.
+void cRegelung::NetzBezugZaehlen() {
+    const int64_t ms = bezugRestMs + std::max<int64_t>(Schritt(), 0);
+    Session.NetzTimerBezug = Clamp32(Session.NetzTimerBezug + ms / 1000);
+    bezugRestMs = ms % 1000;
+}
+
+void cRegelung::NetzBezugZuruecksetzen() {
     Session.NetzTimerBezug = 0;
+    bezugRestMs = 0;
+}
+
+// The start wait before grid assistance runs down with time spent with surplus.
+void cRegelung::KeinBezugAbwarten() {
+    if (Session.NetzTimerKeinBezug <= 0) return;
+    const int64_t ms = keinBezugRestMs + std::max<int64_t>(Schritt(), 0);
+    Session.NetzTimerKeinBezug = Clamp32(std::max<int64_t>(Session.NetzTimerKeinBezug - ms / 1000, 0));
+    keinBezugRestMs = Session.NetzTimerKeinBezug > 0 ? ms % 1000 : 0;
+}
+
+// Whole seconds between two monotonic stamps, 0 when either is missing.
+int32_t cRegelung::Dauer(int64_t vonMs, int64_t bisMs) {
+    if (vonMs == SessionAnlage::kein || bisMs == SessionAnlage::kein || bisMs < vonMs) return 0;
+    return Clamp32((bisMs - vonMs) / 1000);
 }
 
 // Sends a release unless the cycle counter says otherwise; a success restarts the counter.
@@ -280,12 +322,12 @@ void cRegelung::Freigeben(int32_t ziel) {
 // Charged and grid-supplied energy of the session (W·s, single precision) and the eco balance.
 void cRegelung::Energiebilanz() {
     if (!(WallboxV.actLeistung > 0)) return;
-    const int64_t schritt = int64_t{Session.newtime} - Session.oldtime;
-    // Only short forward steps count, for the grid share as for the charge: a clock set back
-    // must not make the grid energy negative, and a long gap is not known to have charged at
-    // this moment's power.
-    if (schritt > 0 && schritt <= kLaengsterSchritt) {
-        const float dt = static_cast<float>(schritt);
+    const int64_t schritt = Schritt();
+    // Only short forward steps count, for the grid share as for the charge: a long gap is not
+    // known to have charged at this moment's power. The step is monotonic, so setting the wall
+    // clock changes nothing here.
+    if (schritt > 0 && schritt <= kLaengsterSchrittMs) {
+        const float dt = static_cast<float>(schritt) / 1000.0f;
         const float auto_ = static_cast<float>(WallboxV.actLeistung);
         const float netz = static_cast<float>(Netz.Leistung);
         if (netz > 0) Session.Bezugcount += dt * ((netz - auto_ <= 0) ? netz : auto_);
@@ -325,9 +367,10 @@ void cRegelung::SessionBeenden(int32_t now) {
     if (Session.Endzeit == 0 && Session.status > 0) {
         clogg.LogEntry(_("Session beendet"));
         Session.Endzeit = now;
+        Session.EndMono = Clock::MonoMs();
         Session.status = 4;
     }
-    Session.Sessiondauer = Clamp32(int64_t{Session.Endzeit} - Session.Startzeit);
+    Session.Sessiondauer = Dauer(Session.StartMono, Session.EndMono);
     if (Session.status != 4) return;
     Session.status = 5;
     clogg.LogEntrySession(Zusammenfassung());
@@ -353,6 +396,11 @@ wxString cRegelung::HinweisAbholen() {
     wxString text;
     text.swap(hinweis);
     return text;
+}
+
+int32_t cRegelung::Zuladung(const cAuto& fahrzeug, double geladeneW) {
+    if (fahrzeug.Daten.Kapazitaet <= 0) return 0;
+    return TruncInt(100 / (fahrzeug.Daten.Kapazitaet * 1000) * geladeneW);
 }
 
 wxString cRegelung::Dauertext(int32_t sekunden) {

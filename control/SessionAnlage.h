@@ -1,6 +1,7 @@
 // Charging session record: the program's own session accounting and the charge-timer target.
 #pragma once
 #include <cstdint>
+#include <climits>
 #include <ctime>
 #include <wx/datetime.h>
 #include <wx/string.h>
@@ -27,7 +28,14 @@ public:
     int32_t Phasen = -1;
     int32_t Summenspannung = 230;   // V, divisor from power to current
     int32_t NetzTimerBezug = 0;     // s of grid assistance in the current stretch
-    int32_t NetzTimerKeinBezug = 60;  // runs with surplus still needed before grid assistance
+    int32_t NetzTimerKeinBezug = 120;  // s of surplus still needed before grid assistance
+    // Monotonic ms of this and the previous control run (energy step, assistance budget) and
+    // of the session's start and end (its duration); kein = not yet.
+    static constexpr int64_t kein = INT64_MIN;
+    int64_t newMono = kein;
+    int64_t oldMono = kein;
+    int64_t StartMono = kein;
+    int64_t EndMono = kein;
     float Bezugcount = 0;   // W·s from the grid
     float Ladungcount = 0;  // W·s charged
     float Oekobilaz = 0;    // percent not drawn from the grid

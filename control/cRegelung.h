@@ -1,6 +1,8 @@
 // Charge control: parameters, the last result and the control run.
 #pragma once
+#include <climits>
 #include <cstdint>
+#include "cAuto.h"
 #include <wx/string.h>
 
 // Decides once per measurement cycle which current the station may release, and keeps the
@@ -21,10 +23,6 @@ public:
     int32_t speicherMinimum = 100;  // percent
     double maxSpeicherEntladung = 0;  // W
 
-    // Cycles in a row without fresh grid and battery readings (30 s) after which the surplus
-    // counts as unknown and solar-only charging stops.
-    static constexpr int32_t kFehlzyklenBisUnbekannt = 15;
-
     // One control run; 0 normally, -1 on emergency power, -10 when a surplus release failed.
     int32_t regeln();
 
@@ -37,11 +35,14 @@ public:
     // window shows it after its cycle, so no box ever holds up the control.
     wxString HinweisAbholen();
 
+    // Percent of the vehicle's capacity that geladeneW (Wh) make; 0 without a capacity.
+    static int32_t Zuladung(const cAuto& fahrzeug, double geladeneW);
+
     // Duration text such as "1T:1H:1M:01" for a number of seconds.
     static wxString Dauertext(int32_t sekunden);
 
 private:
-    void MesswerteZaehlen();
+    void MesswerteZaehlen(int64_t jetztMs);
     void Phasenspannung();
     int32_t Speicheranteil() const;
     int32_t Verbunden(int32_t now);
@@ -55,9 +56,16 @@ private:
     void Freigeben(int32_t ziel);
     void Energiebilanz();
     wxString Zusammenfassung();
+    int64_t Schritt();
+    void NetzBezugZaehlen();
+    void NetzBezugZuruecksetzen();
+    void KeinBezugAbwarten();
+    static int32_t Dauer(int64_t vonMs, int64_t bisMs);
 
     bool letzterLaufErledigt = false;
-    int32_t fehlzyklen = 0;             // runs in a row without fresh grid and battery readings
+    int64_t letzteFrischeMs = INT64_MIN;  // monotonic ms of the last fresh grid and battery reading
+    int64_t bezugRestMs = 0;     // ms of grid assistance not yet counted as a whole second
+    int64_t keinBezugRestMs = 0;  // likewise for the start wait
     bool ueberschussUnbekannt = false;  // fehlzyklen reached kFehlzyklenBisUnbekannt
     bool wegenFehlzyklenGesperrt = false;  // the station was disabled for the unknown surplus
     wxString hinweis;

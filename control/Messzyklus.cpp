@@ -1,0 +1,108 @@
+// The measurement cycle: read every configured role once, run the control, collect the energy.
+#include "Messzyklus.h"
+#include "Clock.h"
+#include "Globals.h"
+#include "NET.h"
+#include "NumberText.h"
+#include "Takt.h"
+
+namespace {
+// Two roles are the same device when type and address are equal.
+struct DevicePair {
+    wxString type, ip;
+    bool operator==(const DevicePair& o) const { return type == o.type && ip == o.ip; }
+};
+
+// Station failures, counted on the monotonic clock from its last answer (control thread).
+struct StationWatch {
+    int64_t lastAnswerMs = -1;  // -1: not yet; the first run then counts one period back
+    bool shown = false;
+    int32_t failure = 0;
+} station;
+
+// Reads every configured role once; the station's read result, 0 when it was not read.
+int32_t ReadPlant() {
+    const OrventoFrame::CONFIG& c = Anlagenkonfig;
+    const DevicePair solar{c.S_Solarzaehler, c.S_SolarzaehlerIp};
+    const DevicePair haus{c.S_Hauszaehler, c.S_HauszaehlerIp};
+    const DevicePair wr{c.S_Wechselrichter, c.S_WechselrichterIp};
+    const DevicePair netz{c.S_Netzzaehler, c.S_NetzzaehlerIp};
+    const DevicePair wallbox{c.S_Wallbox, c.S_WallboxIp};
+    NET net;
+    int32_t r = net.ReadSolar(solar.type, solar.ip);
+    if (r != 0) Solar.Status = r;
+    if (!(haus == solar)) {
+        r = net.ReadHaus(haus.type, haus.ip);
+        if (r != 0) Haus.Status = r;
+    }
+    if (!(wr == solar) && !(wr == haus)) {
+        r = net.ReadSpeicher(wr.type, wr.ip);
+        if (r != 0) Speicher.Status = r;
+    }
+    if (!(netz == solar) && !(netz == haus) && !(netz == wr)) {
+        r = net.ReadNetz(netz.type, netz.ip);
+        if (r != 0) Netz.Status = r;
+    }
+    if (!(wallbox == solar) && !(wallbox == haus) && !(wallbox == wr) && !(wallbox == netz)) {
+        r = net.ReadWallbox(wallbox.type, wallbox.ip);
+        if (r != 0) WallboxV.Status = r;
+        return r;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void Messzyklus::CountStationFailure(int32_t r) {
+    const int64_t now = Clock::MonoMs();
+    if (station.lastAnswerMs < 0) station.lastAnswerMs = now - kZyklusMs;
+    if (r == 0) {
+        station.lastAnswerMs = now;
+        station.shown = false;
+        return;
+    }
+    station.failure = r;
+    station.shown = now - station.lastAnswerMs >= Messzyklus::kStationFailureS * 1000;
+}
+
+namespace {
+
+// Adds this cycle's sample; every 30th sample yields one energy record (one per minute).
+void CollectEnergy() {
+    const double released = WallboxV.Maxcurrent * Session.Summenspannung / 1000;
+    SolarLeistungLog += Solar.Leistung;
+    NetzLeistungLog += Netz.Leistung;
+    SpeicherLeistungLog += Speicher.Leistung;
+    HausLeistungLog += Haus.Leistung;
+    WallboxVactLeistungLog += WallboxV.actLeistung;
+    WallboxVMaxcurrentLog += released;
+    if (logcount++ != 29) return;
+    auto mean = [](double sum) { return wxString::Format("%i", TruncInt(sum) / 30); };
+    clogg.LogEntryEnergy("Solar: " + mean(SolarLeistungLog) + " Netz: " + mean(NetzLeistungLog) +
+                         " Batterie: " + mean(SpeicherLeistungLog) + " Haus: " +
+                         mean(HausLeistungLog) + " Wallbox_P: " + mean(WallboxVactLeistungLog) +
+                         " Wallbox_Rel: " + IntText(WallboxVMaxcurrentLog / 30));
+    SolarLeistungLog = NetzLeistungLog = SpeicherLeistungLog = HausLeistungLog = 0;
+    WallboxVactLeistungLog = WallboxVMaxcurrentLog = 0;
+    logcount = 0;
+}
+}  // namespace
+
+void Messzyklus::Run() {
+    RegelCounter += 1;
+    Solar.Status = Haus.Status = Speicher.Status = Netz.Status = WR.Status = -9;
+    CountStationFailure(ReadPlant());
+    // The house is shown without the car, but only from a fresh reading: a failed read leaves
+    // the old value, which already had the car taken off.
+    if (Haus.Status == 0) Haus.Leistung -= WallboxV.actLeistung;
+    Regelung.regeln();
+    // A session that has just started has charged nothing yet, whatever the station's counter
+    // still holds from the last one; the charge timer needs the share charged so far.
+    if (Session.status == 1) Session.geladeneW = 0;
+    Auto.Zuladung = cRegelung::Zuladung(Auto, Session.geladeneW);
+    CollectEnergy();
+}
+
+bool Messzyklus::StationFailureShown() { return station.shown; }
+int32_t Messzyklus::StationFailure() { return station.failure; }
+void Messzyklus::Reset() { station = StationWatch{}; }
