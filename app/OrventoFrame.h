@@ -173,7 +173,7 @@ public:
     void ShowSnapshot(const Snapshot& s);
     void ShowPlantStatus(const Snapshot& s);
     void ShowPowerAndSession(const Snapshot& s);
-    void ShowChargeLevel(const cAuto& Auto, int32_t Vorladung);
+    void ShowChargeLevel(const cAuto& Auto, double geladeneW, int32_t Vorladung);
     void ShowControlsAndPictures(const Snapshot& s);
     void ShowTimers(const Snapshot& s);
     // Shows a new warning the control left, without holding up the next cycles.

@@ -125,7 +125,7 @@ void OrventoFrame::ShowPowerAndSession(const Snapshot& s) {
             m_sessionEnde->SetLabel(wxEmptyString);
         }
     }
-    ShowChargeLevel(s.Auto, Session.Vorladung);
+    ShowChargeLevel(s.Auto, Session.geladeneW, Session.Vorladung);
     m_geladeneW->SetLabel(IntText(Session.geladeneW));
     const bool fullEco = Session.Ladungcount == 0 || Session.Bezugcount == 0;
     m_Oeko->SetLabel(fullEco ? wxString("100") : IntText(Session.Oekobilaz));
@@ -137,14 +137,14 @@ void OrventoFrame::ShowPowerAndSession(const Snapshot& s) {
         m_sessionStatus->SetLabel(_("keine Session"));
 }
 
-void OrventoFrame::ShowChargeLevel(const cAuto& Auto, int32_t Vorladung) {
+void OrventoFrame::ShowChargeLevel(const cAuto& Auto, double geladeneW, int32_t Vorladung) {
     // Without a capacity (no vehicle chosen) the charged share is unknown: the level shows "?"
     // instead of dividing by zero.
     if (Auto.Daten.Kapazitaet <= 0) {
         m_LadestandAuto->SetLabel(_T("?"));
         return;
     }
-    const int64_t level = int64_t(Auto.Zuladung) + Vorladung;
+    const int64_t level = int64_t(cRegelung::Zuladung(Auto, geladeneW)) + Vorladung;
     if (level > 100) return;
     m_LadestandAuto->SetLabel(level > 0 ? wxString::Format("%i", int(level)) : wxString("?"));
 }

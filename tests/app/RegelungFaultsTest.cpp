@@ -141,6 +141,7 @@ TEST_F(RegelungFaultsTest, TimeStepsLongerThanTenSecondsAreNotCounted) {
     WallboxV.actLeistung = 4000;
     Netz.Leistung = 1000;
     Session.newtime = now;
+    Session.newMono = int64_t{now} * 1000;
     const struct {
         int32_t step;     // seconds since the last run
         float counted;    // seconds counted so far

@@ -215,7 +215,7 @@ TEST_F(RegelungSessionTest, GridAssistanceBudget) {
         Cycle();
         ASSERT_EQ(Take(), released) << run;
     }
-    EXPECT_EQ(Session.NetzTimerKeinBezug, 1);
+    EXPECT_EQ(Session.NetzTimerKeinBezug, 2);  // s of the 120 s start wait
     little();
     now += 2;
     Cycle();

@@ -28,14 +28,14 @@ TEST_F(RegelungTest, OneRunDecidesTheRelease) {
          [] {
              EXPECT_EQ(RegelCounter, 0);
              EXPECT_EQ(Session.status, 2);
-             EXPECT_EQ(Session.NetzTimerKeinBezug, 59);
+             EXPECT_EQ(Session.NetzTimerKeinBezug, 118);  // s
          }},
         {"1379.9 W is 5995 mA: no surplus, grid assistance not yet earned",
          [] { Netz.Leistung = -1479.9; }, {"disable", "Anzeige Sonne?"}, 0, 1379.9, {},
          [] {
              EXPECT_EQ(RegelCounter, 31);
              EXPECT_EQ(Session.NetzTimerBezug, 0);
-             EXPECT_EQ(Session.NetzTimerKeinBezug, 60);
+             EXPECT_EQ(Session.NetzTimerKeinBezug, 120);
          }},
         {"1379.9 W with grid assistance earned: 6 A from the grid",
          [] {
