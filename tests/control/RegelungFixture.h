@@ -74,7 +74,7 @@ protected:
         Session.Startzeit = now - 600;
         Session.newtime = now - 2;
         Session.StartMono = int64_t{now - 600} * 1000;
-        Session.newMono = int64_t{now - 2} * 1000;
+        Session.newMono = int64_t{now} * 1000;  // the runs step 2 s from here
     }
 
     int32_t now = 1700000000;  // 14-11-2023, a fixed moment so the runs are reproducible

@@ -171,6 +171,7 @@ TEST_F(RegelungSessionTest, AClockSetBackDoesNotCountNegativeGridEnergy) {
     WallboxV.actLeistung = 4000;
     Netz.Leistung = 1000;
     Session.newtime = now - 2;
+    Session.newMono = int64_t{now - 2} * 1000;
     Cycle();
     EXPECT_FLOAT_EQ(Session.Ladungcount, 8000);
     EXPECT_FLOAT_EQ(Session.Bezugcount, 2000);

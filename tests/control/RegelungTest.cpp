@@ -220,6 +220,7 @@ TEST_F(RegelungTest, OneRunDecidesTheRelease) {
         SCOPED_TRACE(fall.name);
         Fresh();
         RunningSession();
+        Session.newMono = int64_t{now - 2} * 1000;  // this run comes 2 s after the last
         fall.setup();
         EXPECT_EQ(Cycle(), fall.result);
         EXPECT_EQ(Take(), fall.commands);

@@ -1,0 +1,116 @@
+// The control's time rules count seconds on the monotonic clock, whatever the cycle takes and
+// whatever the wall clock does.
+#include "RegelungFixture.h"
+
+namespace {
+class TimeRulesTest : public RegelungFixture {
+protected:
+    void SetUp() override {
+        RegelungFixture::SetUp();
+        Clock::SetMonoForTesting([this] { return monoMs; });
+    }
+    // One run after stepMs on the monotonic clock; the wall clock follows in whole seconds.
+    Commands Run(int64_t stepMs) {
+        monoMs += stepMs;
+        now = static_cast<int32_t>(wallBase + (monoMs - monoBase) / 1000);
+        Cycle();
+        return Take();
+    }
+    void StartAt() {
+        wallBase = now;
+        monoBase = monoMs;
+        Session.newMono = monoMs;
+        Session.StartMono = monoMs - 600000;
+    }
+
+    int64_t monoMs = 77000000;
+    int64_t monoBase = 0;
+    int64_t wallBase = 0;
+};
+
+const char kOutage[] = "Keine Netz- und Speicherwerte: \xC3\x9C" "berschussladen angehalten";
+
+// Solar-only charging stops once grid and battery readings have failed for 30 s, counted from
+// the last fresh reading, at any cycle length.
+TEST_F(TimeRulesTest, SolarOnlyStopsAfter30SecondsOfFailedReadingsAtAnyCycleLength) {
+    const struct {
+        int64_t stepMs;
+        int stopsAtRun;  // the failed run that disables: 30 s after the last fresh reading
+    } cases[] = {{2000, 15}, {3000, 10}, {5000, 6}, {4700, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stepMs);
+        Fresh();
+        Clock::SetMonoForTesting([this] { return monoMs; });
+        RunningSession();
+        StartAt();
+        Netz.Leistung = -2000;
+        Netz.Status = Speicher.Status = 0;
+        Run(c.stepMs);  // the last fresh reading
+        Netz.Status = Speicher.Status = -9;
+        int stoppedAt = 0;
+        for (int run = 1; run <= 40 && stoppedAt == 0; ++run) {
+            const Commands sent = Run(c.stepMs);
+            if (!sent.empty() && sent.front() == "disable") stoppedAt = run;
+        }
+        EXPECT_EQ(stoppedAt, c.stopsAtRun);
+        EXPECT_EQ(Messages("Event.log"), Commands{kOutage});
+    }
+}
+
+// The grid-assistance budget is timerBezug minutes of assistance, however long a cycle takes.
+TEST_F(TimeRulesTest, GridAssistanceLastsTimerBezugMinutesAtAnyCycleLength) {
+    for (int64_t stepMs : {2000, 4700}) {
+        SCOPED_TRACE(stepMs);
+        Fresh();
+        Clock::SetMonoForTesting([this] { return monoMs; });
+        RunningSession();
+        StartAt();
+        Session.NetzTimerKeinBezug = 0;
+        Netz.Leistung = -1479.9;  // 5995 mA: assistance tops up to 6 A
+        Netz.Status = Speicher.Status = 0;
+        int assisted = 0;
+        for (int run = 0; run < 2000; ++run) {
+            const Commands sent = Run(stepMs);
+            if (sent.empty() || sent.front() != "freigeben 6000") break;
+            ++assisted;
+        }
+        const double seconds = assisted * stepMs / 1000.0;
+        EXPECT_GE(seconds, 1800) << assisted << " runs";
+        EXPECT_LT(seconds, 1800 + stepMs / 1000.0) << assisted << " runs";
+    }
+}
+
+// Direct charging at 4000 W with 1000 W from the grid while the wall clock jumps: the session's
+// duration and energy follow the monotonic clock; its start and end stamps stay wall time.
+TEST_F(TimeRulesTest, WallClockJumpsChangeNeitherDurationNorEnergy) {
+    const struct {
+        const char* name;
+        int32_t jumpS;
+    } cases[] = {{"three days forward", 3 * 86400}, {"ten minutes back", -600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Clock::SetMonoForTesting([this] { return monoMs; });
+        RunningSession();
+        Regelung.nurSonne = false;
+        WallboxV.actLeistung = 4000;
+        Netz.Leistung = 1000;
+        Netz.Status = Speicher.Status = 0;
+        StartAt();
+        for (int run = 0; run < 30; ++run) Run(2000);  // one minute
+        wallBase += c.jumpS;                             // the time sync sets the clock
+        for (int run = 0; run < 30; ++run) Run(2000);  // another minute
+        EXPECT_EQ(Session.Sessiondauer, 600 + 120);
+        EXPECT_FLOAT_EQ(Session.Ladungcount, 4000.0f * 120);
+        EXPECT_FLOAT_EQ(Session.Bezugcount, 1000.0f * 120);
+
+        WallboxV.AutoVerbunden = false;  // the car leaves
+        Run(2000);
+        EXPECT_EQ(Session.Sessiondauer, 600 + 122);
+        const Commands summary = Messages("Session.log");
+        ASSERT_FALSE(summary.empty());
+        EXPECT_NE(summary.back().find("Dauer: 12M:02"), std::string::npos) << summary.back();
+        EXPECT_EQ(Session.Endzeit, now);
+    }
+}
+}  // namespace
