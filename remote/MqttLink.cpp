@@ -93,6 +93,9 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
         return;
     }
     std::lock_guard<std::mutex> guard(link->lock);
+    link->refused = true;
+    link->retryAtMs = Clock::MonoMs() + link->retryWaitMs;
+    link->retryWaitMs = std::min<int64_t>(link->retryWaitMs * 2, 60000);
     if (link->outageLogged) return;
     link->outageLogged = true;
     clogg.LogEntryError("MQTT Anmeldung bei " + link->BrokerText() + " abgelehnt: " +
@@ -111,6 +114,8 @@ void MqttLink::Connect() {
     {
         std::lock_guard<std::mutex> guard(lock);
         connected = true;
+        refused = false;
+        retryWaitMs = 1000;
         sendDiscovery = settings.HomeAssistant != 0;
         sendAll = true;
         if (outageLogged) clogg.LogEntryError("MQTT Verbindung zu " + BrokerText() + " wieder da");
@@ -197,6 +202,13 @@ void MqttLink::RunPublisher() {
             guard.lock();
             continue;
         }
+        if (refused && now >= retryAtMs) {
+            refused = false;
+            guard.unlock();
+            Reconnect();
+            guard.lock();
+            continue;
+        }
         if (!connected && !outageLogged && now - downSinceMs >= kUnreachableMs) {
             outageLogged = true;
             clogg.LogEntryError("MQTT Broker " + BrokerText() + " nicht erreichbar");
@@ -204,6 +216,13 @@ void MqttLink::RunPublisher() {
         // Short waits: the clock may be a test's, and the 60 s and 10 s rules count on it.
         wakeup.wait_for(guard, std::chrono::milliseconds(250));
     }
+}
+
+void MqttLink::Reconnect() {
+    mosquitto_disconnect(client);  // ends libmosquitto's thread, had it not ended by itself
+    mosquitto_loop_stop(client, false);
+    mosquitto_reconnect_async(client);
+    mosquitto_loop_start(client);
 }
 
 void MqttLink::SendDiscovery() {

@@ -50,6 +50,7 @@ private:
     void Message(const std::string& topic, const std::string& payload, bool retained);
     void SetMessage(const std::string& topic, const std::string& payload, bool retained);
     void RunPublisher();
+    void Reconnect();
     void SendDiscovery();
     void SendState(const RemoteState& state);
     wxString BrokerText() const;
@@ -70,6 +71,10 @@ private:
     bool outageLogged = false;  // an Error.log line told that the broker is gone
     int64_t downSinceMs = 0;    // monotonic time the link went down (or started)
     int64_t nextAllMs = 0;
+    // libmosquitto gives up after a refused login; the publisher then tries again itself, with
+    // the same growing waits (1 s, 2 s, ... 60 s) as libmosquitto's own reconnects.
+    bool refused = false;
+    int64_t retryAtMs = 0, retryWaitMs = 1000;
     RemoteState state;
     std::map<std::string, std::string> sent;  // topic -> payload the broker holds from us
 };
