@@ -38,7 +38,7 @@ dt{color:#444}dd{margin:0;text-align:right;font-weight:600;font-variant-numeric:
 <dt>Verbunden</dt><dd id="connected"></dd>
 <dt>Lädt</dt><dd id="charging"></dd>
 <dt>Ladeleistung</dt><dd id="chargePower"></dd>
-<dt>Freigegebener Strom</dt><dd id="offeredCurrent"></dd>
+<dt>Ladestrom</dt><dd id="offeredCurrent"></dd>
 <dt>Stromgrenze</dt><dd id="maxCurrent"></dd>
 <dt>Status</dt><dd id="stationStatus"></dd>
 </dl></section>
@@ -58,8 +58,8 @@ function watt(v){return zahl(v)+" W";}
 function kwh(v){return (v/1000).toLocaleString("de-DE",{minimumFractionDigits:2,maximumFractionDigits:2})+" kWh";}
 function ampere(v){return (v/1000).toLocaleString("de-DE",{maximumFractionDigits:1})+" A";}
 function setze(id,text){document.getElementById(id).textContent=text;}
-// Stale when the program's stamp has not moved for 10 s, counted on this device's own clock:
-// a phone and the program may disagree about the time of day.
+/* Stale when the program's stamp has not moved for 10 s, counted on this device's own clock:
+   a phone and the program may disagree about the time of day. */
 let zuletzt=0,seit=performance.now();
 function zeige(s){
   if(s.updated!==zuletzt){zuletzt=s.updated;seit=performance.now();}
