@@ -145,6 +145,7 @@ TEST_F(FernzugriffTest, DialogShowsTheSettingsMasksPasswordsAndSavesOnOk) {
         EXPECT_TRUE(d.m_offenHinweis->IsShown());
         TypeInto(d.m_mqttPort, "port");
         EXPECT_TRUE(d.m_mqttPortHinweis->IsShown());
+        SaveShot(d, "FernzugriffDlg");
         ClickOn(d.m_fernsteuerung);
         ClickOn(d.Button1);
     });
