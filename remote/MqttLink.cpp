@@ -26,11 +26,14 @@ wxString Shown(const std::string& payload) {
 }  // namespace
 
 MqttLink::MqttLink(const Fernzugriff& s, CommandHandler handler, ErrorThrottle& t)
-    : settings(s), base(BaseTopic(s.MqttThema)), onCommand(std::move(handler)), throttle(t) {}
-
-wxString MqttLink::BrokerText() const {
-    return wxString::Format("%s:%d", settings.MqttServer, settings.MqttPort);
-}
+    : settings(s),
+      base(BaseTopic(s.MqttThema)),
+      server(s.MqttServer.utf8_str()),
+      user(s.MqttBenutzer.utf8_str()),
+      password(s.MqttPasswort.utf8_str()),
+      brokerText(wxString::Format("%s:%d", s.MqttServer, s.MqttPort)),
+      onCommand(std::move(handler)),
+      throttle(t) {}
 
 void MqttLink::Start() {
     InitLibrary();
@@ -39,10 +42,8 @@ void MqttLink::Start() {
     mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     const std::string status = base + "/status";
     mosquitto_will_set(client, status.c_str(), 7, "offline", 1, true);
-    if (!settings.MqttBenutzer.empty())
-        mosquitto_username_pw_set(client, settings.MqttBenutzer.utf8_str(),
-                                  settings.MqttPasswort.empty() ? nullptr
-                                                                : settings.MqttPasswort.utf8_str().data());
+    if (!user.empty())
+        mosquitto_username_pw_set(client, user.c_str(), password.empty() ? nullptr : password.c_str());
     mosquitto_reconnect_delay_set(client, 1, 60, true);
     mosquitto_connect_callback_set(client, &MqttLink::OnConnect);
     mosquitto_disconnect_callback_set(client, &MqttLink::OnDisconnect);
@@ -54,8 +55,7 @@ void MqttLink::Start() {
     }
     // The first connect resolves the server's name, which may wait on DNS: the publisher does it.
     publisher = std::thread([this] {
-        mosquitto_connect_async(client, settings.MqttServer.utf8_str(), settings.MqttPort,
-                                kKeepAliveS);
+        mosquitto_connect_async(client, server.c_str(), settings.MqttPort, kKeepAliveS);
         mosquitto_loop_start(client);
         RunPublisher();
     });
@@ -98,7 +98,7 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
     link->retryWaitMs = std::min<int64_t>(link->retryWaitMs * 2, 60000);
     if (link->outageLogged) return;
     link->outageLogged = true;
-    clogg.LogEntryError("MQTT Anmeldung bei " + link->BrokerText() + " abgelehnt: " +
+    clogg.LogEntryError("MQTT Anmeldung bei " + link->brokerText + " abgelehnt: " +
                         wxString::FromUTF8(mosquitto_reason_string(rc)));
 }
 
@@ -118,7 +118,7 @@ void MqttLink::Connect() {
         retryWaitMs = 1000;
         sendDiscovery = settings.HomeAssistant != 0;
         sendAll = true;
-        if (outageLogged) clogg.LogEntryError("MQTT Verbindung zu " + BrokerText() + " wieder da");
+        if (outageLogged) clogg.LogEntryError("MQTT Verbindung zu " + brokerText + " wieder da");
         outageLogged = false;
     }
     wakeup.notify_all();
@@ -134,7 +134,7 @@ void MqttLink::Disconnected(int rc) {
     downSinceMs = Clock::MonoMs();
     if (rc == 0 || stopping || outageLogged) return;
     outageLogged = true;
-    clogg.LogEntryError("MQTT Verbindung zu " + BrokerText() + " verloren");
+    clogg.LogEntryError("MQTT Verbindung zu " + brokerText + " verloren");
 }
 
 void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* m) {
@@ -211,7 +211,7 @@ void MqttLink::RunPublisher() {
         }
         if (!connected && !outageLogged && now - downSinceMs >= kUnreachableMs) {
             outageLogged = true;
-            clogg.LogEntryError("MQTT Broker " + BrokerText() + " nicht erreichbar");
+            clogg.LogEntryError("MQTT Broker " + brokerText + " nicht erreichbar");
         }
         // Short waits: the clock may be a test's, and the 60 s and 10 s rules count on it.
         wakeup.wait_for(guard, std::chrono::milliseconds(250));

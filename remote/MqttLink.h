@@ -53,10 +53,12 @@ private:
     void Reconnect();
     void SendDiscovery();
     void SendState(const RemoteState& state);
-    wxString BrokerText() const;
 
     const Fernzugriff settings;
     const std::string base;  // "<Thema>" as UTF-8
+    // Made once: the threads only read these, never convert a shared wxString.
+    const std::string server, user, password;
+    const wxString brokerText;  // "server:port" for the log
     const CommandHandler onCommand;
     ErrorThrottle& throttle;
     mosquitto* client = nullptr;

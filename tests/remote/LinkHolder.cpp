@@ -1,6 +1,6 @@
 // Holds an MQTT link until it is killed, so a test can kill -9 a process that holds one:
 //   orvento_remote_holder <broker port>
-// It ends by itself after 60 s.
+// It ends by itself after 100 s.
 #include "RemoteAccess.h"
 #include <chrono>
 #include <cstdio>
@@ -19,6 +19,6 @@ int main(int argc, char** argv) {
     access.Publish(state);
     std::printf("holding\n");
     std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::seconds(60));
+    std::this_thread::sleep_for(std::chrono::seconds(100));
     return 0;
 }
