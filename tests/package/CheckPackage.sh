@@ -37,9 +37,10 @@ field() { sed -n "s/^ $1: //p" <<<"$info"; }
 [ "$(field Section)" = electronics ] || fail "Section: $(field Section)"
 [[ "$(field Maintainer)" == *@* ]] || fail "Maintainer: $(field Maintainer)"
 [ -n "$(field Description)" ] || fail "no Description"
-# Found by dpkg-shlibdeps from the programs themselves: the toolkit and the C library.
+# Found by dpkg-shlibdeps from the programs themselves: the toolkit, the MQTT client library
+# and the C library.
 depends=$(field Depends)
-for library in libwxgtk3.2-1 libwxbase3.2-1 libc6 libstdc++6; do
+for library in libwxgtk3.2-1 libwxbase3.2-1 libmosquitto1 libc6 libstdc++6; do
     [[ ",$depends" == *", $library "* || ",$depends" == *",$library "* ]] ||
         fail "Depends lacks $library: $depends"
 done

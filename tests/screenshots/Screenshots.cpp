@@ -2,6 +2,7 @@
 // the screen for each (ImageMagick's import), to look at them on small and large displays.
 //   orvento_screenshots <output folder>     (run by scripts/screenshots under Xvfb)
 // It works in a scratch folder with every device "Nicht vorhanden", so it sends nothing.
+#include "FernzugriffDlg.h"
 #include "Globals.h"
 #include "Grafik.h"
 #include "GrafikControl.h"
@@ -141,6 +142,13 @@ void ShootAll() {
         {"Autoauswahl", [&] { Menu(frame, OrventoFrame::ID_BITMAPBUTTON2, wxEVT_BUTTON); }},
         {"ChargeTimer", [&] { Menu(frame, OrventoFrame::ID_BITMAPBUTTON3, wxEVT_BUTTON); }},
         {"About", [&] { Menu(frame, OrventoFrame::idMenuAbout); }},
+        {"FernzugriffDlg", [&] {
+             Fernzugriff settings;
+             settings.MqttServer = "127.0.0.1";
+             settings.Fernsteuerung = 1;
+             settings.HttpPort = 8080;
+             EditFernzugriff(frame, settings);
+         }},
         {"ChargeTimerWarning", [&] {
              Session.TimerStarted = true;
              WallboxV.AutoVerbunden = true;

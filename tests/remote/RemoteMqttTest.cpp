@@ -1,0 +1,399 @@
+// The MQTT side of the remote view against Debian's mosquitto broker on loopback, with the real
+// clients mosquitto_sub and mosquitto_pub.
+#include "Clock.h"
+#include "RemoteAccess.h"
+#include "RemoteTestSupport.h"
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace {
+RemoteState Sample() {
+    RemoteState s;
+    s.pvPower = 5400;
+    s.homePower = 600;
+    s.gridPower = -250;
+    s.batteryPower = -1200;
+    s.batterySoc = 71;
+    s.mode = "direkt";
+    s.connected = true;
+    s.charging = true;
+    s.chargePower = 3350;
+    s.offeredCurrent = 14000;
+    s.maxCurrent = 16000;
+    s.sessionEnergy = 7250;
+    s.sessionGridEnergy = 350;
+    s.sessionSolarPercentage = 95;
+    s.vehicle = "ID.3 Pro";
+    s.stationStatus = "WB: lädt";
+    s.updated = 1767225600;
+    return s;
+}
+
+class RemoteMqttTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        if (!HaveTool("/usr/sbin/mosquitto") || !HaveTool("/usr/bin/mosquitto_sub") ||
+            !HaveTool("/usr/bin/mosquitto_pub"))
+            GTEST_SKIP() << "mosquitto and its clients are not installed (scripts/setup)";
+        broker = std::make_unique<Broker>(dir);
+        ASSERT_TRUE(broker->Start()) << broker->Log();
+        Renew();
+    }
+    // A new owner, as after a restart of the program: nothing logged yet within the hour.
+    void Renew() {
+        access = std::make_unique<RemoteAccess>();
+        access->onCommand = [this](const RemoteCommand& c) {
+            std::lock_guard<std::mutex> guard(commandsLock);
+            commands.push_back(c);
+        };
+    }
+    void TearDown() override {
+        if (access) access->Stop();
+        Clock::SetMonoForTesting(nullptr);
+        broker.reset();
+        ScratchDirTest::TearDown();
+    }
+    Fernzugriff Settings(int fernsteuerung = 0) const {
+        Fernzugriff s;
+        s.MqttServer = "127.0.0.1";
+        s.MqttPort = broker->port;
+        s.Fernsteuerung = fernsteuerung;
+        return s;
+    }
+    std::unique_ptr<Subscriber> Subscribe(std::vector<std::string> topics,
+                                          const std::string& name) {
+        auto sub = std::make_unique<Subscriber>(dir + "/" + name, broker->port, topics);
+        EXPECT_TRUE(sub->Ready(broker->port));
+        return sub;
+    }
+    // Error.log lines that contain the text.
+    size_t ErrorLines(const std::string& text) const {
+        const std::vector<std::string> lines = ReadFileLines("Error.log");
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(text) != std::string::npos;
+        });
+    }
+    std::vector<RemoteCommand> Commands() {
+        std::lock_guard<std::mutex> guard(commandsLock);
+        return commands;
+    }
+    bool Online(int ms = 5000) {
+        return WaitUntil([&] { return access->MqttConnected(); }, ms);
+    }
+    // Pins the monotonic clock to a value the test steps.
+    void PinClock() {
+        Clock::SetMonoForTesting([this] { return monoMs.load(); });
+    }
+    // Publishes the message every 300 ms until the condition holds (at most 20 times): the
+    // link's subscription may still be on its way when the test starts.
+    bool PublishUntil(const std::string& arguments, const std::function<bool()>& done) {
+        for (int round = 0; round < 20; ++round) {
+            Pub(broker->port, arguments);
+            if (WaitUntil(done, 300)) return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<Broker> broker;
+    std::unique_ptr<RemoteAccess> access;
+    std::mutex commandsLock;
+    std::vector<RemoteCommand> commands;
+    std::atomic<int64_t> monoMs{1000000};
+};
+}  // namespace
+
+TEST_F(RemoteMqttTest, DiscoveryConfigsAreJsonWithTheClassesHomeAssistantNeeds) {
+    // One row per entity: component, object, device_class, unit, state_class, command topic.
+    const std::vector<std::string> sensors = {
+        "binary_sensor charging battery_charging - - - 1.0.0",
+        "binary_sensor connected plug - - - 1.0.0",
+        "sensor batteryPower power W measurement - 1.0.0",
+        "sensor batterySoc battery % measurement - 1.0.0",
+        "sensor chargePower power W measurement - 1.0.0",
+        "sensor gridPower power W measurement - 1.0.0",
+        "sensor homePower power W measurement - 1.0.0",
+        "sensor maxCurrent current mA measurement - 1.0.0",
+        "sensor mode enum - - - 1.0.0",
+        "sensor offeredCurrent current mA measurement - 1.0.0",
+        "sensor pvPower power W measurement - 1.0.0",
+        "sensor sessionEnergy energy Wh total_increasing - 1.0.0",
+        "sensor sessionGridEnergy energy Wh total_increasing - 1.0.0",
+        "sensor sessionSolarPercentage - % measurement - 1.0.0",
+        "sensor stationStatus - - - - 1.0.0",
+        "sensor vehicle - - - - 1.0.0",
+    };
+    for (const int fernsteuerung : {1, 0}) {
+        SCOPED_TRACE(fernsteuerung);
+        auto sub = Subscribe({"homeassistant/#"}, "discovery" + std::to_string(fernsteuerung));
+        access->Apply(Settings(fernsteuerung));
+        const std::string script = SourcePath("tests/remote/discovery_summary.py");
+        std::string summary;
+        auto entities = [&] {
+            summary = RunCommand("python3 '" + script + "' '" + sub->file + "' orvento");
+            return std::count(summary.begin(), summary.end(), '\n') == 18;
+        };
+        ASSERT_TRUE(WaitUntil(entities, 8000)) << summary;
+        std::vector<std::string> expected = sensors;
+        if (fernsteuerung) {
+            expected.push_back("number maxCurrentSet current mA - orvento/loadpoint/maxCurrent/set 1.0.0");
+            expected.push_back("select modeSet - - - orvento/loadpoint/mode/set 1.0.0");
+        } else {
+            // Off: the controls are removed from Home Assistant, not merely left out.
+            expected.push_back("number maxCurrentSet removed");
+            expected.push_back("select modeSet removed");
+        }
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> got;
+        for (size_t start = 0, end; (end = summary.find('\n', start)) != std::string::npos;
+             start = end + 1)
+            got.push_back(summary.substr(start, end - start));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected);
+        access->Stop();
+    }
+}
+
+TEST_F(RemoteMqttTest, DiscoveryIsSentAgainWhenHomeAssistantComesOnline) {
+    auto sub = Subscribe({"homeassistant/sensor/+/pvPower/config"}, "again");
+    access->Apply(Settings());
+    ASSERT_TRUE(WaitUntil([&] { return sub->Count() >= 2; }, 5000));  // ready marker + config
+    ASSERT_TRUE(PublishUntil("-t homeassistant/status -m online",
+                             [&] { return sub->Count() >= 3; }));
+    bool retained = true;
+    EXPECT_NE(sub->Last("homeassistant/sensor/orvento_orvento/pvPower/config", &retained), "");
+    // "offline" from Home Assistant asks for nothing.
+    const size_t before = sub->Count();
+    Pub(broker->port, "-t homeassistant/status -m offline");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(sub->Count(), before);
+}
+
+TEST_F(RemoteMqttTest, StateIsRetainedSentOnChangeAndAllOfItEveryMinute) {
+    PinClock();
+    auto sub = Subscribe({"orvento/site/#", "orvento/loadpoint/#"}, "state");
+    access->Apply(Settings());
+    ASSERT_TRUE(Online());
+    const RemoteState state = Sample();
+    access->Publish(state);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"site/pvPower", "5400"}, {"site/homePower", "600"}, {"site/gridPower", "-250"},
+        {"site/batteryPower", "-1200"}, {"site/batterySoc", "71"}, {"loadpoint/mode", "direkt"},
+        {"loadpoint/connected", "true"}, {"loadpoint/charging", "true"},
+        {"loadpoint/chargePower", "3350"}, {"loadpoint/offeredCurrent", "14000"},
+        {"loadpoint/maxCurrent", "16000"}, {"loadpoint/sessionEnergy", "7250"},
+        {"loadpoint/sessionGridEnergy", "350"}, {"loadpoint/sessionSolarPercentage", "95"},
+        {"loadpoint/vehicle", "ID.3 Pro"}, {"loadpoint/stationStatus", "WB: lädt"}};
+    auto sent = [&] { return sub->Count("orvento/"); };
+    ASSERT_TRUE(WaitUntil([&] { return sent() >= expected.size(); }, 5000));
+    for (const auto& [topic, payload] : expected)
+        EXPECT_EQ(sub->Last("orvento/" + topic), payload) << topic;
+
+    // A late subscriber gets every value from the broker, marked retained.
+    auto late = Subscribe({"orvento/site/#", "orvento/loadpoint/#"}, "late");
+    for (const auto& [topic, payload] : expected) {
+        bool retained = false;
+        EXPECT_EQ(late->Last("orvento/" + topic, &retained), payload) << topic;
+        EXPECT_TRUE(retained) << topic;
+    }
+
+    // The same state again sends nothing; one changed value sends that value alone.
+    access->Publish(state);
+    RemoteState changed = state;
+    changed.pvPower = 5500;
+    changed.updated += 2;  // the stamp alone is no reason to send
+    access->Publish(changed);
+    ASSERT_TRUE(WaitUntil([&] { return sub->Last("orvento/site/pvPower") == "5500"; }, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(sent(), expected.size() + 1);
+
+    // A minute later everything is sent again although nothing changed.
+    monoMs += MqttLink::kAllTopicsMs + 1000;
+    EXPECT_TRUE(WaitUntil([&] { return sent() == 2 * expected.size() + 1; }, 3000)) << sent();
+}
+
+TEST_F(RemoteMqttTest, LastWillSaysOfflineWhenTheProcessIsKilled) {
+    auto sub = Subscribe({"orvento/status"}, "status");
+    Process holder;
+    holder.Start({ORVENTO_REMOTE_HOLDER, std::to_string(broker->port)}, dir + "/holder.out");
+    ASSERT_TRUE(WaitUntil([&] { return sub->Last("orvento/status") == "online"; }, 8000))
+        << holder.Output();
+    holder.Kill(SIGKILL);
+    EXPECT_TRUE(WaitUntil([&] { return sub->Last("orvento/status") == "offline"; }, 5000));
+    // Retained: whoever looks later learns it too.
+    auto late = Subscribe({"orvento/status"}, "late");
+    bool retained = false;
+    EXPECT_EQ(late->Last("orvento/status", &retained), "offline");
+    EXPECT_TRUE(retained);
+}
+
+TEST_F(RemoteMqttTest, StopSaysOfflineAndEndsWithinASecond) {
+    auto sub = Subscribe({"orvento/status"}, "status");
+    access->Apply(Settings());
+    ASSERT_TRUE(WaitUntil([&] { return sub->Last("orvento/status") == "online"; }, 5000));
+    const auto start = std::chrono::steady_clock::now();
+    access->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(WaitUntil([&] { return sub->Last("orvento/status") == "offline"; }, 3000));
+}
+
+// What happens to a set message: topic, payload, retained, Fernsteuerung, and either the command
+// the control gets or the kind of Error.log line.
+struct SetCase {
+    const char* topic;
+    const char* payload;
+    bool retained;
+    int fernsteuerung;
+    const char* command;  // LogText() of the delivered command, or nullptr
+    const char* logged;   // text of the Error.log line when ignored
+};
+
+TEST_F(RemoteMqttTest, SetMessagesReachTheControlOnlyWhenAllowedFreshAndInRange) {
+    const SetCase cases[] = {
+        {"mode/set", "direkt", false, 1, "Fernsteuerung: Modus direkt", nullptr},
+        {"mode/set", "sonne", false, 1, "Fernsteuerung: Modus sonne", nullptr},
+        {"maxCurrent/set", "10000", false, 1, "Fernsteuerung: Ladestrom 10000 mA", nullptr},
+        {"maxCurrent/set", "100000", false, 1, "Fernsteuerung: Ladestrom 100000 mA", nullptr},
+        {"mode/set", "direkt", false, 0, nullptr, "Fernsteuerung aus"},
+        {"maxCurrent/set", "10000", false, 0, nullptr, "Fernsteuerung aus"},
+        {"mode/set", "direkt", true, 1, nullptr, "retained"},
+        {"maxCurrent/set", "10000", true, 1, nullptr, "retained"},
+        {"maxCurrent/set", "100001", false, 1, nullptr, "außerhalb"},
+        {"maxCurrent/set", "0", false, 1, nullptr, "außerhalb"},
+        {"maxCurrent/set", "-6000", false, 1, nullptr, "außerhalb"},
+        {"maxCurrent/set", "12.5", false, 1, nullptr, "außerhalb"},
+        {"maxCurrent/set", "16A", false, 1, nullptr, "außerhalb"},
+        {"mode/set", "auto", false, 1, nullptr, "außerhalb"},
+    };
+    for (const SetCase& c : cases) {
+        SCOPED_TRACE(std::string(c.topic) + " " + c.payload + (c.retained ? " retained" : "") +
+                     " Fernsteuerung=" + std::to_string(c.fernsteuerung));
+        ::unlink("Error.log");
+        Renew();
+        commands.clear();
+        access->Apply(Settings(c.fernsteuerung));
+        ASSERT_TRUE(Online());
+        const std::string message = std::string(c.retained ? "-r " : "") + "-t orvento/loadpoint/" +
+                                    c.topic + " -m '" + c.payload + "'";
+        if (c.command) {
+            ASSERT_TRUE(PublishUntil(message, [&] { return !Commands().empty(); }));
+            EXPECT_EQ(Commands().front().LogText(), c.command);
+            EXPECT_EQ(ErrorLines(""), 0u);
+        } else {
+            // Sent several times, logged once.
+            ASSERT_TRUE(PublishUntil(message, [&] { return ErrorLines(c.logged) > 0; }));
+            for (int again = 0; again < 3; ++again) Pub(broker->port, message);
+            if (c.fernsteuerung) {
+                // A good message after them proves the bad ones were all read by now.
+                ASSERT_TRUE(PublishUntil("-t orvento/loadpoint/mode/set -m sonne",
+                                         [&] { return !Commands().empty(); }));
+                EXPECT_EQ(Commands().size(), 1u);
+                EXPECT_EQ(Commands().front().LogText(), "Fernsteuerung: Modus sonne");
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                EXPECT_TRUE(Commands().empty());
+            }
+            EXPECT_EQ(ErrorLines(""), 1u) << ReadFileBytes("Error.log");
+        }
+        if (c.retained) Pub(broker->port, std::string("-r -n -t orvento/loadpoint/") + c.topic);
+        access->Stop();
+    }
+}
+
+TEST_F(RemoteMqttTest, RetainedSetMessageWaitingOnTheBrokerIsNotApplied) {
+    Pub(broker->port, "-r -t orvento/loadpoint/mode/set -m direkt");
+    access->Apply(Settings(1));
+    ASSERT_TRUE(WaitUntil([&] { return ErrorLines("retained") == 1; }, 5000));
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(RemoteMqttTest, IgnoredMessagesAreLoggedOncePerKindAndHour) {
+    PinClock();
+    access->Apply(Settings(1));
+    ASSERT_TRUE(Online());
+    const std::string bad = "-t orvento/loadpoint/maxCurrent/set -m 0";
+    ASSERT_TRUE(PublishUntil(bad, [&] { return ErrorLines("außerhalb") == 1; }));
+    monoMs += 3599 * 1000;
+    Pub(broker->port, bad);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(ErrorLines("außerhalb"), 1u);
+    monoMs += 1000;
+    EXPECT_TRUE(PublishUntil(bad, [&] { return ErrorLines("außerhalb") == 2; }));
+}
+
+TEST_F(RemoteMqttTest, ABrokerThatVanishesIsLoggedOnceAndTheLinkComesBack) {
+    access->Apply(Settings());
+    access->Publish(Sample());
+    ASSERT_TRUE(Online());
+    broker->Stop();
+    ASSERT_TRUE(WaitUntil([&] { return ErrorLines("verloren") == 1; }, 5000));
+    // Meanwhile the control's calls return at once.
+    const auto start = std::chrono::steady_clock::now();
+    for (int cycle = 0; cycle < 100; ++cycle) access->Publish(Sample());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // a few failed reconnects
+    ASSERT_TRUE(broker->Start());
+    ASSERT_TRUE(WaitUntil([&] { return ErrorLines("wieder da") == 1; }, 20000));
+    // The new broker learns everything again: status and the retained state.
+    auto sub = Subscribe({"orvento/#"}, "back");
+    EXPECT_TRUE(WaitUntil([&] { return sub->Last("orvento/site/pvPower") == "5400"; }, 5000));
+    EXPECT_EQ(sub->Last("orvento/status"), "online");
+    EXPECT_EQ(ErrorLines("MQTT"), 2u) << ReadFileBytes("Error.log");
+}
+
+TEST_F(RemoteMqttTest, AnAbsentBrokerCostsTheControlNothingAndIsLoggedOnce) {
+    PinClock();
+    broker->Stop();
+    auto start = std::chrono::steady_clock::now();
+    access->Apply(Settings());
+    for (int cycle = 0; cycle < 100; ++cycle) access->Publish(Sample());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(ErrorLines(""), 0u);
+    monoMs += MqttLink::kUnreachableMs;
+    ASSERT_TRUE(WaitUntil([&] { return ErrorLines("nicht erreichbar") == 1; }, 3000));
+    monoMs += 600 * 1000;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(ErrorLines(""), 1u);
+    // Stopping does not wait for the growing pause between tries.
+    start = std::chrono::steady_clock::now();
+    access->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(RemoteMqttTest, AWrongPasswordIsRetriedAndLoggedOnce) {
+    access->Stop();
+    broker.reset();
+    Broker secured(dir, "pellumo", "richtig");
+    ASSERT_TRUE(secured.Start()) << secured.Log();
+    Fernzugriff settings;
+    settings.MqttServer = "127.0.0.1";
+    settings.MqttPort = secured.port;
+    settings.MqttBenutzer = "pellumo";
+    settings.MqttPasswort = "falsch";
+    access->Apply(settings);
+    ASSERT_TRUE(WaitUntil([&] { return ErrorLines("abgelehnt") == 1; }, 5000));
+    // It keeps trying in the background (1 s, 2 s, ...), without another line.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string log = secured.Log();
+            size_t refused = 0;
+            for (size_t at = log.find("not authorised"); at != std::string::npos;
+                 at = log.find("not authorised", at + 1))
+                ++refused;
+            return refused >= 3;
+        },
+        10000))
+        << secured.Log();
+    EXPECT_EQ(ErrorLines(""), 1u);
+    EXPECT_FALSE(access->MqttConnected());
+
+    settings.MqttPasswort = "richtig";
+    access->Apply(settings);
+    EXPECT_TRUE(Online());
+    Subscriber sub(dir + "/secured", secured.port, {"orvento/status"},
+                   {"-u", "pellumo", "-P", "richtig"});
+    EXPECT_TRUE(WaitUntil([&] { return sub.Last("orvento/status") == "online"; }, 5000));
+    access->Stop();
+}
