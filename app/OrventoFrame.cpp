@@ -1,5 +1,6 @@
 // Construction of the main window, its identifiers, "Quit" and "About".
 #include "OrventoFrame.h"
+#include "RemoteAccess.h"
 #include "ControlThread.h"
 #include "Grafik.h"
 #include "Pictures.h"
@@ -73,6 +74,7 @@ const long OrventoFrame::ID_LogErr = wxNewId();
 const long OrventoFrame::ID_LogSesion = wxNewId();
 const long OrventoFrame::idMenuAbout = wxNewId();
 const long OrventoFrame::ID_STATUSBAR1 = wxNewId();
+const long OrventoFrame::ID_MenuFernzugriff = wxNewId();
 
 // The control thread's wake-up after each snapshot arrives as a thread event with TIMER_ID.
 wxBEGIN_EVENT_TABLE(OrventoFrame, wxFrame)
@@ -189,6 +191,8 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     Menu3->Append(MenuItem3);
     MenuItem4 = new wxMenuItem(Menu3, ID_MenuRegelung, _("Regelung"), wxEmptyString);
     Menu3->Append(MenuItem4);
+    MenuItemFernzugriff = new wxMenuItem(Menu3, ID_MenuFernzugriff, _("Fernzugriff"), wxEmptyString);
+    Menu3->Append(MenuItemFernzugriff);
     MenuBar1->Append(Menu3, _("Setup"));
     Menu4 = new wxMenu();
     MenuItem5 = new wxMenuItem(Menu4, ID_Wallbox, _("Wallbox"), wxEmptyString);
@@ -247,6 +251,8 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
             wxCommandEventHandler(OrventoFrame::OnHardware));
     Connect(ID_MenuRegelung, wxEVT_COMMAND_MENU_SELECTED,
             wxCommandEventHandler(OrventoFrame::OnRegelung));
+    Connect(ID_MenuFernzugriff, wxEVT_COMMAND_MENU_SELECTED,
+            wxCommandEventHandler(OrventoFrame::OnFernzugriff));
     Connect(ID_Wallbox, wxEVT_COMMAND_MENU_SELECTED,
             wxCommandEventHandler(OrventoFrame::OnWallbox));
     Connect(ID_Grafik, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(OrventoFrame::OnGrafik));

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
@@ -20,6 +21,7 @@
 // the station window (devices/OrventoFrame_Wallbox.cpp), the log viewers
 // (logging/OrventoFrame_Logs.cpp) and the history chart (logging/OrventoFrame_Grafik.cpp).
 struct Snapshot;
+class RemoteAccess;
 class cAuto;
 class cRegelung;
 
@@ -89,7 +91,7 @@ public:
         ID_CHECKBOX1, ID_CHECKBOX2, ID_STATICTEXT4, ID_STATICTEXT5, ID_STATICTEXT6,
         ID_SLIDERspeicherMinimum, ID_TimerTitel, ID_TimerTarget, ID_Countdown, idMenuQuit,
         ID_MenuHardware, ID_MenuRegelung, ID_Wallbox, ID_Grafik, ID_Log, ID_LogErr,
-        ID_LogSesion, idMenuAbout, ID_STATUSBAR1;
+        ID_LogSesion, idMenuAbout, ID_STATUSBAR1, ID_MenuFernzugriff;
 
     // Controls of the main screen.
     wxStaticText* StaticText1 = nullptr;
@@ -154,6 +156,7 @@ public:
     wxMenuItem* MenuItem8 = nullptr;
     wxMenuItem* MenuItem9 = nullptr;
     wxMenuItem* MenuItem2 = nullptr;
+    wxMenuItem* MenuItemFernzugriff = nullptr;
     wxStatusBar* StatusBar = nullptr;
 
     // Menu commands.
@@ -162,6 +165,7 @@ public:
     void OnAbout(wxCommandEvent& event);
     void OnHardware(wxCommandEvent& event);
     void OnRegelung(wxCommandEvent& event);
+    void OnFernzugriff(wxCommandEvent& event);  // remote/OrventoFrame_Remote.cpp
     void OnWallbox(wxCommandEvent& event);
     void OnGrafik(wxCommandEvent& event);
     void OnLog(wxCommandEvent& event);
@@ -203,6 +207,10 @@ private:
     uint64_t shownHinweis = 0;  // the control's warning shown last
     uint64_t lastPosted = 0;    // the window's newest message to the control
     bool controlHere = false;   // the caller plays the control thread (OnInit(false))
+    // The remote view (MQTT, status page): started with the control thread, fed by its
+    // snapshots, its commands queued for the control's next run.
+    std::unique_ptr<RemoteAccess> remote;
+    void StartRemote();
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -2,6 +2,7 @@
 // hands the window's choices over as messages.
 #include "Clock.h"
 #include "ControlThread.h"
+#include "StatusTexts.h"
 #include "WindowState.h"
 #include "NumberText.h"
 #include "OrventoFrame.h"
@@ -11,23 +12,6 @@
 #include <wx/intl.h>
 
 namespace {
-// Texts of the device status codes, indexed by the negated status. "abwesend" (-11): the device
-// has stopped answering and is tried only every few cycles (DeviceWatch).
-wxString Statustext(int32_t status) {
-    static const char* const texts[49] = {
-        "online", "Socket?", "Ip??",  "connect?", "bind?",    "send?",    "0 recv",
-        "short",  "timeout", "unbekannt", "NV",   "abwesend", "",         "",
-        "",       "",        "",      "",         "timeout1", "",         "",
-        "",       "",        "",      "",         "",         "",         "",
-        "timeout2", "",      "",      "",         "",         "",         "",
-        "",       "",        "",      "timeout3", "",         "",         "",
-        "",       "",        "",      "",         "",         "",         "timeout4"};
-    // Codes outside the table (the charge controller's positive codes) show as the number, so
-    // the user still sees what went wrong.
-    if (status > 0 || status < -48) return wxString::Format("%i", status);
-    return wxGetTranslation(texts[-status]);
-}
-
 wxString LocalTime(int32_t seconds, const char* format) {
     const time_t t = seconds;
     struct tm local {};
@@ -181,14 +165,8 @@ void OrventoFrame::ShowControlsAndPictures(const Snapshot& s) {
     if (!Session.TimerStarted) m_Modus->SetBitmap(nurSonne ? Sonne_bmp : Netz_bmp);
 
     StatusBar->SetStatusText(LocalTime(s.zeit, "%H:%M:%S %d-%m-%Y"), 7);
-    if (s.stationFailureShown)
-        StatusBar->SetStatusText(_("WB: ") + Statustext(s.stationFailure), 4);
-    else if (WallboxV.Status == 0 && WallboxV.plug >= 7)
-        StatusBar->SetStatusText(_("WB: ") + IntText(WallboxV.actLeistung), 4);
-    else if (WallboxV.plug <= 4)
-        StatusBar->SetStatusText(_("k. Fahrzeug"), 4);
-    else if (WallboxV.plug == 5 || WallboxV.plug == 6)
-        StatusBar->SetStatusText(_("Verriegelung?"), 4);
+    const wxString station = StationFieldText(s);
+    if (!station.empty()) StatusBar->SetStatusText(station, 4);
 }
 
 void OrventoFrame::ShowTimers(const Snapshot& s) {

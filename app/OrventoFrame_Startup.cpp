@@ -3,6 +3,7 @@
 #include "ControlThread.h"
 #include "NumberText.h"
 #include "OrventoFrame.h"
+#include "RemoteAccess.h"
 #include "Pictures.h"
 #include "StatusFields.h"
 #include <wx/intl.h>
@@ -74,6 +75,7 @@ void OrventoFrame::OnInit(bool startControlThread) {
         Steuerung.Publish();
         return;
     }
+    StartRemote();
     // From here on the records belong to the control thread; it sends the start-up sequence
     // and logs the start, then runs every 2000 ms.
     Steuerung.Start([this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, TIMER_ID)); });
@@ -82,6 +84,8 @@ void OrventoFrame::OnInit(bool startControlThread) {
 void OrventoFrame::StopControl() {
     if (!controlHere) {
         Steuerung.Stop();
+        // After the control's last snapshot (the session closed); "offline" goes out last.
+        if (remote) remote->Stop();
         return;
     }
     controlHere = false;

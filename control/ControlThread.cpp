@@ -20,6 +20,10 @@ void ControlThread::Start(std::function<void()> published) {
     thread = std::thread(&ControlThread::Loop, this);
 }
 
+void ControlThread::SetObserver(std::function<void(const Snapshot&)> fn) {
+    observer = std::move(fn);
+}
+
 void ControlThread::Stop() {
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -91,6 +95,7 @@ void ControlThread::Publish() {
     FillSnapshot(fresh);
     const wxString hinweis = Regelung.HinweisAbholen();
     std::function<void()> tell;
+    if (observer) observer(fresh);
     {
         std::lock_guard<std::mutex> guard(lock);
         fresh.cycles = latest.cycles + 1;

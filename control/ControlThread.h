@@ -24,6 +24,9 @@ public:
     // kZyklusMs. published is called on the control thread after each snapshot (the window
     // wakes its event loop with it); it must not block.
     void Start(std::function<void()> published);
+    // Called on the control thread with each new snapshot (the remote view publishes it);
+    // set before Start. It must only copy: the next run waits for it.
+    void SetObserver(std::function<void(const Snapshot&)> observer);
     // Ends the thread: it finishes the run it is in, sends the shut-down sequence, closes and
     // logs the session and is joined. Safe to call more than once; does nothing if not started.
     void Stop();
@@ -60,6 +63,7 @@ private:
     bool stopRequested = false;
     Snapshot latest;
     std::function<void()> onPublished;
+    std::function<void(const Snapshot&)> observer;  // the control thread's own
     std::thread thread;
     bool running = false;
 };

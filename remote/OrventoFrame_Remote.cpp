@@ -1,0 +1,27 @@
+// The main window's side of the remote view: its start with the control thread and its setup.
+#include "ControlThread.h"
+#include "Fernzugriff.h"
+#include "FernzugriffDlg.h"
+#include "OrventoFrame.h"
+#include "RemoteAccess.h"
+#include "RemoteBridge.h"
+
+void OrventoFrame::StartRemote() {
+    remote = std::make_unique<RemoteAccess>();
+    // Called on the broker client's thread: the command only queues for the control.
+    remote->onCommand = [](const RemoteCommand& c) {
+        Steuerung.Post([c] { ApplyRemoteCommand(c); });
+    };
+    RemoteAccess* access = remote.get();
+    Steuerung.SetObserver([access, lastStation = std::string()](const Snapshot& s) mutable {
+        access->Publish(RemoteStateFrom(s, lastStation));
+    });
+    remote->Apply(Fernzugriff::Load());
+}
+
+void OrventoFrame::OnFernzugriff(wxCommandEvent&) {
+    Fernzugriff settings = Fernzugriff::Load();
+    if (!EditFernzugriff(this, settings)) return;
+    // A saved change takes effect at once, without a restart.
+    if (remote) remote->Apply(settings);
+}
