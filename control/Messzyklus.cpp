@@ -20,7 +20,9 @@ struct StationWatch {
     int32_t failure = 0;
 } station;
 
-// Reads every configured role once; the station's read result, 0 when it was not read.
+// Reads every configured role once; the station's read result, 0 when it was not read. The
+// control learns which read produced the grid and the battery reading and how it ended: a
+// storage system that answers only in part is a failing one, whatever the role statuses say.
 int32_t ReadPlant() {
     const OrventoFrame::CONFIG& c = Anlagenkonfig;
     const DevicePair solar{c.S_Solarzaehler, c.S_SolarzaehlerIp};
@@ -29,22 +31,27 @@ int32_t ReadPlant() {
     const DevicePair netz{c.S_Netzzaehler, c.S_NetzzaehlerIp};
     const DevicePair wallbox{c.S_Wallbox, c.S_WallboxIp};
     NET net;
-    int32_t r = net.ReadSolar(solar.type, solar.ip);
-    if (r != 0) Solar.Status = r;
+    const int32_t rSolar = net.ReadSolar(solar.type, solar.ip);
+    if (rSolar != 0) Solar.Status = rSolar;
+    int32_t rHaus = rSolar;
     if (!(haus == solar)) {
-        r = net.ReadHaus(haus.type, haus.ip);
-        if (r != 0) Haus.Status = r;
+        rHaus = net.ReadHaus(haus.type, haus.ip);
+        if (rHaus != 0) Haus.Status = rHaus;
     }
+    int32_t rWr = haus == wr ? rHaus : rSolar;
     if (!(wr == solar) && !(wr == haus)) {
-        r = net.ReadSpeicher(wr.type, wr.ip);
-        if (r != 0) Speicher.Status = r;
+        rWr = net.ReadSpeicher(wr.type, wr.ip);
+        if (rWr != 0) Speicher.Status = rWr;
     }
+    int32_t rNetz = netz == solar ? rSolar : netz == haus ? rHaus : rWr;
     if (!(netz == solar) && !(netz == haus) && !(netz == wr)) {
-        r = net.ReadNetz(netz.type, netz.ip);
-        if (r != 0) Netz.Status = r;
+        rNetz = net.ReadNetz(netz.type, netz.ip);
+        if (rNetz != 0) Netz.Status = rNetz;
     }
+    Regelung.netzLesung = rNetz;
+    Regelung.speicherLesung = rWr;
     if (!(wallbox == solar) && !(wallbox == haus) && !(wallbox == wr) && !(wallbox == netz)) {
-        r = net.ReadWallbox(wallbox.type, wallbox.ip);
+        const int32_t r = net.ReadWallbox(wallbox.type, wallbox.ip);
         if (r != 0) WallboxV.Status = r;
         return r;
     }

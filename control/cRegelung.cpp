@@ -104,11 +104,12 @@ int32_t cRegelung::Speicheranteil() const {
     return speichertemp;
 }
 
-// Counts the runs whose grid and battery readings failed; the available power is built from
-// them, and a failed read leaves the last values in the records.
+// Times how long the grid and battery readings have failed; the available power is built from
+// them, and a failed read leaves the last values in the records. A reading is fresh only when
+// the read that should have produced it succeeded whole.
 void cRegelung::MesswerteZaehlen(int64_t jetztMs) {
     if (letzteFrischeMs == Session.kein) letzteFrischeMs = jetztMs - kZyklusMs;
-    if (Frisch(Netz.Status) && Frisch(Speicher.Status)) {
+    if (Frisch(netzLesung) && Frisch(speicherLesung)) {
         letzteFrischeMs = jetztMs;
         if (!ueberschussUnbekannt) return;
         ueberschussUnbekannt = false;
@@ -167,6 +168,9 @@ int32_t cRegelung::Verbunden(int32_t now) {
     Session.Sessiondauer = Dauer(Session.StartMono, Session.newMono);
     Session.geladeneW = WallboxV.EnergieSession;
     Energiebilanz();
+    // A station without an energy counter of its own (the charge controller) gets the energy
+    // the control integrates from the car's power.
+    if (!NET::StationZaehltEnergie()) Session.geladeneW = Session.Ladungcount / 3600;
     return 0;
 }
 
@@ -252,10 +256,13 @@ int32_t cRegelung::NurSonneFreigabe() {
 // station is disabled once, as for too little surplus, and nothing is released after that.
 // Charging resumes through the start rule once readings return.
 void cRegelung::UeberschussUnbekannt() {
-    if (wegenFehlzyklenGesperrt) return;
+    // The "disable" goes again each run while the station still reports itself enabled or
+    // the last one failed: one lost datagram must not leave the last release standing.
+    if (wegenFehlzyklenGesperrt && !WallboxV.entsperrt && !sperreFehlgeschlagen) return;
+    const bool erstesMal = !wegenFehlzyklenGesperrt;
     wegenFehlzyklenGesperrt = true;
-    Befehl("disable");
-    Send("Anzeige Sonne?");
+    sperreFehlgeschlagen = Befehl("disable") != 0;
+    if (erstesMal) Send("Anzeige Sonne?");
 }
 
 // Direct release at the user's limit, whatever the surplus.

@@ -21,6 +21,10 @@ public:
     bool speicherFirst = true;
     bool speicher2Car = false;
     int32_t speicherMinimum = 100;  // percent
+    // Result of this cycle's read that should have produced the grid and the battery reading
+    // (0 read whole, -10 no device for the role); the measurement cycle sets them.
+    int32_t netzLesung = 0;
+    int32_t speicherLesung = 0;
     double maxSpeicherEntladung = 0;  // W
 
     // One control run; 0 normally, -1 on emergency power, -10 when a surplus release failed.
@@ -68,5 +72,6 @@ private:
     int64_t keinBezugRestMs = 0;  // likewise for the start wait
     bool ueberschussUnbekannt = false;  // fehlzyklen reached kFehlzyklenBisUnbekannt
     bool wegenFehlzyklenGesperrt = false;  // the station was disabled for the unknown surplus
+    bool sperreFehlgeschlagen = false;     // that "disable" did not reach the station
     wxString hinweis;
 };

@@ -60,6 +60,8 @@ int32_t NET::ReadWallbox(wxString device, wxString ip) {
     return -10;  // "Nicht vorhanden" and any unknown name
 }
 
+bool NET::StationZaehltEnergie() { return Anlagenkonfig.S_Wallbox != kPhoenix; }
+
 wxString NET::KebaCommand(const wxString& cmd) {
     wxString rest;
     if (cmd == "enable") return "ena 1";
@@ -83,8 +85,8 @@ int32_t NET::KebaAnswerCode(const wxString& answer) {
 
 int32_t NET::SendCMDWallbox(wxString cmd) {
     if (commandHook) return commandHook(cmd);
-    const wxString device = OrventoFrame::config.S_Wallbox;
-    const wxString ip = OrventoFrame::config.S_WallboxIp;
+    const wxString device = Anlagenkonfig.S_Wallbox;
+    const wxString ip = Anlagenkonfig.S_WallboxIp;
     if (device == kNone) return -10;
     if (device == kKeba) return KebaAnswerCode(P30.Poll(ip, KebaCommand(cmd)));
     if (device == kPhoenix) {

@@ -15,6 +15,10 @@ public:
     int32_t ReadWallbox(wxString device, wxString ip);
     int32_t SendCMDWallbox(wxString cmd);
 
+    // True when the configured station counts the session's energy itself (the KEBA P30);
+    // the charge controller has no such counter.
+    static bool StationZaehltEnergie();
+
     // The KEBA P30 wire text of one command of the program's vocabulary ("" when unknown).
     static wxString KebaCommand(const wxString& cmd);
     // The status of a KEBA answer: 0 for "TCH-OK :done", else the answer's leading number.

@@ -7,7 +7,10 @@ namespace {
 class RegelungFaultsTest : public RegelungFixture {
 protected:
     // The storage system's read failed (it leaves grid and battery unread) or succeeded.
-    static void Readings(bool fresh) { Netz.Status = Speicher.Status = fresh ? 0 : -9; }
+    static void Readings(bool fresh) {
+        Netz.Status = Speicher.Status = fresh ? 0 : -9;
+        Regelung.netzLesung = Regelung.speicherLesung = fresh ? 0 : -9;
+    }
 
     Commands Run() {
         now += 2;
@@ -54,8 +57,8 @@ TEST_F(RegelungFaultsTest, SolarOnlyStopsOnceReadingsHaveFailedFor30Seconds) {
     }
 }
 
-// Which readings the available power is built from: grid and battery. A role without a device
-// has nothing to fail.
+// Which readings the available power is built from: grid and battery, judged by the result of
+// the read that should have produced them. A role without a device has nothing to fail.
 TEST_F(RegelungFaultsTest, FreshMeansGridAndBatteryReadThisCycle) {
     const struct {
         int32_t netz, speicher;
@@ -70,13 +73,14 @@ TEST_F(RegelungFaultsTest, FreshMeansGridAndBatteryReadThisCycle) {
         RunningSession();
         Netz.Leistung = -2000;
         for (int i = 0; i < 15; ++i) {
-            Netz.Status = c.netz;
-            Speicher.Status = c.speicher;
+            Regelung.netzLesung = c.netz;
+            Regelung.speicherLesung = c.speicher;
             Run();
         }
         EXPECT_EQ(Messages("Event.log").size(), c.stops ? 1u : 0u);
-        Netz.Status = c.netz;
-        Speicher.Status = c.speicher;
+        WallboxV.entsperrt = !c.stops;  // the station's next report after a disable
+        Regelung.netzLesung = c.netz;
+        Regelung.speicherLesung = c.speicher;
         EXPECT_EQ(Run().empty(), c.stops);
     }
 }
@@ -91,9 +95,10 @@ TEST_F(RegelungFaultsTest, DirectModeIsNotStoppedByMissingReadings) {
     EXPECT_EQ(Messages("Event.log"), Commands{kOutage});
     Regelung.nurSonne = true;
     EXPECT_EQ(Run(), (Commands{"disable", "Anzeige Sonne?"}));
+    WallboxV.entsperrt = false;  // the station's next report
     EXPECT_EQ(Run(), Commands{});
     Regelung.nurSonne = false;
-    EXPECT_EQ(Run(), (Commands{"freigeben 16000", "Anzeige 0"}));
+    EXPECT_EQ(Run(), (Commands{"enable", "freigeben 16000", "Anzeige 0"}));
     Regelung.nurSonne = true;
     EXPECT_EQ(Run(), (Commands{"disable", "Anzeige Sonne?"}));
 }
@@ -192,6 +197,45 @@ TEST_F(RegelungFaultsTest, ACommandThatDoesNotApplyIsNoStationStatus) {
         answers["Anzeige"] = c.anzeige;
         Run();
         EXPECT_EQ(WallboxV.Status, c.status);
+    }
+}
+// A storage system that answers the power registers but fails a later step leaves the role
+// statuses at 0 and the values at the last good reading: that is no fresh reading.
+TEST_F(RegelungFaultsTest, AStorageSystemThatAnswersInPartStopsSolarCharging) {
+    RunningSession();
+    Netz.Leistung = -2000;
+    Netz.Status = Speicher.Status = 0;       // steps 2 and 3 answered
+    Regelung.netzLesung = Regelung.speicherLesung = -7;  // the read as a whole failed
+    for (int i = 0; i < 14; ++i) ASSERT_FALSE(Run().empty()) << i;
+    EXPECT_EQ(Run(), (Commands{"disable", "Anzeige Sonne?"}));
+    EXPECT_EQ(Messages("Event.log"), Commands{kOutage});
+}
+
+// The fail-safe's "disable" goes again each run until the station reports itself disabled,
+// and again after a "disable" that failed; then nothing more.
+TEST_F(RegelungFaultsTest, FailSafeDisableIsRepeatedUntilItHolds) {
+    RunningSession();
+    Netz.Leistung = -2000;
+    Readings(false);
+    for (int i = 0; i < 14; ++i) Run();
+    EXPECT_EQ(Run(), (Commands{"disable", "Anzeige Sonne?"}));
+    const struct {
+        const char* name;
+        bool stationEnabled;  // what the station reports before the run
+        int32_t answer;       // the station's answer to "disable"
+        Commands sent;
+    } steps[] = {
+        {"the datagram was lost: the station still reports enabled", true, -8, {"disable"}},
+        {"the last one failed: again, although the station reads disabled", false, 0,
+         {"disable"}},
+        {"it held", false, 0, {}},
+        {"and stays so", false, 0, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        WallboxV.entsperrt = step.stationEnabled;
+        answers["disable"] = step.answer;
+        EXPECT_EQ(Run(), step.sent);
     }
 }
 }  // namespace

@@ -44,9 +44,8 @@ TEST_F(TimeRulesTest, SolarOnlyStopsAfter30SecondsOfFailedReadingsAtAnyCycleLeng
         RunningSession();
         StartAt();
         Netz.Leistung = -2000;
-        Netz.Status = Speicher.Status = 0;
         Run(c.stepMs);  // the last fresh reading
-        Netz.Status = Speicher.Status = -9;
+        Regelung.netzLesung = Regelung.speicherLesung = -9;
         int stoppedAt = 0;
         for (int run = 1; run <= 40 && stoppedAt == 0; ++run) {
             const Commands sent = Run(c.stepMs);

@@ -110,8 +110,8 @@ TEST_F(HomeNetworkTest, PushesAndLateAnswersAreNoAnswers) {
 TEST_F(HomeNetworkTest, TheChargeControllerIsReadAndCommanded) {
     Auto.Daten.Phasen = 3;
     NET net;
-    OrventoFrame::config.S_Wallbox = "Phoenix Contact IEC61851-1";
-    OrventoFrame::config.S_WallboxIp = kPhoenix;
+    Anlagenkonfig.S_Wallbox = "Phoenix Contact IEC61851-1";
+    Anlagenkonfig.S_WallboxIp = kPhoenix;
     Outcome outcome =
         Repeat(10, [&] { return net.ReadWallbox("Phoenix Contact IEC61851-1", kPhoenix); });
     EXPECT_GE(outcome.good, 9) << Describe(outcome);

@@ -26,8 +26,8 @@ std::string Frames(SimulatorProcess& sim, const std::string& device) {
 class NETTest : public ScratchDirTest {
 protected:
     void UseStation(const wxString& device, const std::string& ip) {
-        OrventoFrame::config.S_Wallbox = device;
-        OrventoFrame::config.S_WallboxIp = ip;
+        Anlagenkonfig.S_Wallbox = device;
+        Anlagenkonfig.S_WallboxIp = ip;
     }
     NET net;
 };

@@ -49,8 +49,8 @@ protected:
         options.insert(options.end(), extra.begin(), extra.end());
         sim = std::make_unique<SimulatorProcess>(options);
         ASSERT_TRUE(sim->ready()) << sim->ErrorOutput();
-        OrventoFrame::config.S_Wallbox = "KEBA P30";
-        OrventoFrame::config.S_WallboxIp = station;
+        Anlagenkonfig.S_Wallbox = "KEBA P30";
+        Anlagenkonfig.S_WallboxIp = station;
     }
     int32_t Send(const wxString& cmd) { return NET().SendCMDWallbox(cmd); }
 
