@@ -3,6 +3,7 @@
 #include "ChargeTimer.h"
 #include "Globals.h"
 #include "OrventoFrame.h"
+#include "SaveFailure.h"
 #include "TextFiles.h"
 #include <wx/intl.h>
 
@@ -24,8 +25,10 @@ void OrventoFrame::Onm_autosetupClick(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK) return;
 
     // One line, the chosen vehicle's ID; the old name is replaced, never appended to.
-    if (!RewriteWholeFile(_T("LastCar.cfg"), EncodeLines({Auto.Daten.ID})))
+    if (!RewriteWholeFile(_T("LastCar.cfg"), EncodeLines({Auto.Daten.ID}))) {
         clogg.LogEntryError(_("LastCar.cfg konnte nicht geschrieben werden"));
+        ShowSaveFailure(this, _T("LastCar.cfg"));
+    }
     m_Fahrzeug->SetLabel(Auto.Daten.ID);
 }
 
