@@ -6,7 +6,9 @@
 #include "TestSupport.h"
 #include "WriteStatus.h"
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,5 +98,37 @@ TEST_F(WriteStatusTest, EveryWriterReportsAFullCardAndTheNextWholeWrite) {
     clogg.LogEntryEnergy("Solar: 1 Netz: 2 Batterie: 3 Haus: 4 Wallbox_P: 5 Wallbox_Rel: 6");
     EXPECT_EQ(WriteStatus::Notice(), "");
     EXPECT_EQ(ReadFileLines("Energy.log").size(), 1u);
+}
+// A card that takes only part of an entry (the last bytes of the space): the part goes again, so
+// no torn line is left, and the next entry once there is room is a whole line after the old ones.
+// A file size limit stands in for the card: the write stops short at it, the next one fails.
+TEST_F(WriteStatusTest, AnEntryThatFitsOnlyInPartIsLeftOutWhole) {
+    const std::string old = "06-12-2026 01:36:05 Solar: 1 Netz: 2 Batterie: 3 Haus: 4 "
+                            "Wallbox_P: 5 Wallbox_Rel: 6\n";
+    WriteFileBytes("Energy.log", old);
+    struct rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit tight = {rlim_t(old.size() + 20), limit.rlim_max};
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    clogg.LogEntryEnergy("Solar: 7 Netz: 8 Batterie: 9 Haus: 10 Wallbox_P: 11 Wallbox_Rel: 0");
+    SessionCsv::Zeile zeile;
+    const std::string rows = std::string(old.size() - 2, 'S') + "\r\n";  // as long as the log
+    WriteFileBytes("Sessions.csv", rows);
+    const bool rowWritten = SessionCsv().Append(zeile);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(rowWritten);
+    EXPECT_EQ(ReadFileBytes("Energy.log"), old);
+    EXPECT_EQ(ReadFileBytes("Sessions.csv"), rows);
+    EXPECT_EQ(WriteStatus::FailureOf("Energy.log").utf8_string(),
+              std::string("Energy.log nicht geschrieben (") + std::strerror(EFBIG) + ")");
+
+    clogg.LogEntryEnergy("Solar: 7 Netz: 8 Batterie: 9 Haus: 10 Wallbox_P: 11 Wallbox_Rel: 0");
+    const std::vector<std::string> lines = ReadFileLines("Energy.log");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(19), " Solar: 7 Netz: 8 Batterie: 9 Haus: 10 Wallbox_P: 11 "
+                                   "Wallbox_Rel: 0");
+    EXPECT_EQ(WriteStatus::FailureOf("Energy.log"), "");
 }
 }  // namespace
