@@ -1,52 +1,63 @@
 // The lock that keeps a second program out of a working directory.
 #include "InstanceLock.h"
-#include <cstdint>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <wx/filefn.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/utils.h>
+
+const char* const InstanceLock::FileName = ".orvento.lock";
 
 namespace {
-// FNV-1a, 64 bit: a stable hash (std::hash may differ between builds of two programs).
-uint64_t Fnv1a(const wxScopedCharBuffer& bytes) {
-    uint64_t hash = 14695981039346656037ull;
-    for (size_t i = 0; i < bytes.length(); ++i) {
-        hash ^= static_cast<unsigned char>(bytes.data()[i]);
-        hash *= 1099511628211ull;
-    }
-    return hash;
+// The lock file, opened without changing it; a folder where it cannot be made (read-only) is
+// locked itself, so two starts there still meet.
+int OpenLockFile(const std::string& dir) {
+    const std::string path = dir + "/" + InstanceLock::FileName;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd;
 }
 
-wxString LockDir() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && wxDirExists(runtime)) return wxString::FromUTF8(runtime);
-    return wxGetHomeDir();
+// Writes the holder's process number, for the message of a second start only.
+void WriteProcessNumber(int fd) {
+    const std::string text = std::to_string(long(::getpid())) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) < 0) {
+        // A read-only lock (or folder): the lock holds all the same, the message names no number.
+    }
 }
 }  // namespace
 
-InstanceLock::InstanceLock(const wxString& directory)
-    : dir(directory), lockPath(wxFileName(LockDir(), LockName(directory)).GetFullPath()) {
-    checker = std::make_unique<wxSingleInstanceChecker>();
-    // A lock that cannot be made (no writable lock folder) lets the program start: it must not
-    // stay off for that, nor stop an unattended start with the toolkit's error box.
-    wxLogNull quiet;
-    checker->Create(LockName(dir), LockDir());
+InstanceLock::InstanceLock(const wxString& directory) : dir(directory) {
+    fd = OpenLockFile(std::string(directory.fn_str()));
+    // A lock that cannot be made at all lets the program start: it must not stay off for that.
+    if (fd < 0) return;
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) WriteProcessNumber(fd);
+    else another = errno == EWOULDBLOCK;
 }
 
-bool InstanceLock::AnotherRunning() const { return checker->IsAnotherRunning(); }
+// The kernel releases the lock with the last descriptor anyway; closing it here lets a lock
+// made and dropped in one process (tests) free the folder at once.
+InstanceLock::~InstanceLock() {
+    if (fd >= 0) ::close(fd);
+}
 
 long InstanceLock::RunningProcess() const {
-    // The lock file holds the process number of its owner as text.
-    FILE* file = std::fopen(lockPath.fn_str(), "r");
-    if (!file) return 0;
-    long pid = 0;
-    if (std::fscanf(file, "%ld", &pid) != 1) pid = 0;
-    std::fclose(file);
-    return pid;
+    if (fd < 0) return 0;
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0) return 0;
+    const long pid = std::strtol(text, nullptr, 10);
+    return pid > 0 ? pid : 0;
 }
 
 wxString InstanceLock::Message() const {
@@ -54,11 +65,6 @@ wxString InstanceLock::Message() const {
     const long pid = RunningProcess();
     if (pid > 0) text << wxString::Format(_(" (Prozess %ld)"), pid);
     return text + ":\n" + dir + "\n" + _("Dieser zweite Start endet.");
-}
-
-wxString InstanceLock::LockName(const wxString& dir) {
-    return wxString::Format("orvento-%016llx.lock",
-                            static_cast<unsigned long long>(Fnv1a(dir.utf8_str())));
 }
 
 bool StartAllowed(const InstanceLock& lock) {

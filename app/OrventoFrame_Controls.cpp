@@ -3,6 +3,7 @@
 #include "ChargeTimer.h"
 #include "ControlThread.h"
 #include "OrventoFrame.h"
+#include "SaveFailure.h"
 #include "TextFiles.h"
 #include "WindowState.h"
 #include <wx/intl.h>
@@ -33,8 +34,10 @@ void OrventoFrame::Onm_autosetupClick(wxCommandEvent&) {
 
     // One line, the chosen vehicle's ID; the old name is replaced, never appended to.
     const Datensatz chosen = dialog.Gewaehlt;
-    if (!RewriteWholeFile(_T("LastCar.cfg"), EncodeLines({chosen.ID})))
+    if (!RewriteWholeFile(_T("LastCar.cfg"), EncodeLines({chosen.ID}))) {
         clogg.LogEntryError(_("LastCar.cfg konnte nicht geschrieben werden"));
+        ShowSaveFailure(this, _T("LastCar.cfg"));
+    }
     m_Fahrzeug->SetLabel(chosen.ID);
     Tell([chosen] { Auto.Daten = chosen; });
 }

@@ -4,6 +4,7 @@
 #include "Globals.h"
 #include "NumberText.h"
 #include "Pictures.h"
+#include "SaveFailure.h"
 #include "TextFiles.h"
 #include <wx/filefn.h>
 #include <wx/image.h>
@@ -224,8 +225,10 @@ int Autoauswahl::WriteCars() {
     std::vector<wxString> lines;
     const int count = std::min<int>(m_selAuto->GetCount(), kMaxFahrzeuge);
     for (int i = 0; i < count; ++i) lines.push_back(FahrzeugLine(Daten[i]));
-    // A failed write leaves the old file whole; the catalogue in memory keeps the change.
-    RewriteWholeFile(kCatalogueFile, EncodeLines(lines));
+    // A failed write leaves the old file whole; the catalogue in memory keeps the change. Each
+    // write follows a button the user pressed, so the user hears of a failure at once.
+    if (!RewriteWholeFile(kCatalogueFile, EncodeLines(lines)))
+        ShowSaveFailure(this, kCatalogueFile);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "NumberText.h"
 #include "OrventoFrame.h"
+#include "SaveFailure.h"
 #include "TextFiles.h"
 #include <wx/filefn.h>
 #include <wx/intl.h>
@@ -90,9 +91,12 @@ bool OrventoFrame::WriteConfig() {
     std::vector<wxString> lines;
     for (const ConfigLine& line : kConfigLines)
         lines.push_back(AddEntry(wxString::FromUTF8(line.key), config.*(line.field)));
-    // The old file stays whole if the rewrite fails; the new values remain in memory.
-    if (!RewriteWholeFile(kFileName, EncodeLines(lines)))
+    // The old file stays whole if the rewrite fails; the new values remain in memory. Every
+    // caller saves what the user confirmed in a setup dialog, so the user hears of it at once.
+    if (!RewriteWholeFile(kFileName, EncodeLines(lines))) {
         clogg.LogEntryError(_("Config.cfg konnte nicht geschrieben werden"));
+        ShowSaveFailure(this, kFileName);
+    }
     return true;
 }
 

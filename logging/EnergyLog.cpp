@@ -55,10 +55,26 @@ bool TakeValue(wxString& rest, const Label& label, wxString& value) {
     return true;
 }
 
-// The labels up to "Wallbox_P:" must all be there: a line that stops before them was torn by a
-// crash while it was written. Records without the released power after the charging power, as
-// older ones were written, still count.
-bool LabelRequired(size_t k) { return k + 1 < sizeof kLabels / sizeof kLabels[0]; }
+// A record counts only with all seven fields: the stamp, the five powers the chart reads and the
+// released power, whose value is not used. A crash (or a full card) can tear the line anywhere,
+// and the line alone does not tell where: a line cut inside the number of its charging power,
+// "... Wallbox_P: 11", looks like a whole record that ends early. Its shape does tell, though:
+// the writer always puts the released power after the charging power, so a line that reaches
+// the released power's label and at least one digit of its value holds every value the chart
+// reads complete. Only the released power itself may then be cut, and it is not read.
+const size_t kReleasedLabel = 12;  // "Wallbox_Rel:"
+
+// After the released power's label: blanks, a sign and at least one digit, as LeadingInt reads.
+bool HasNumber(const char* p, const char* end) {
+    while (p != end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    return p != end && *p >= '0' && *p <= '9';
+}
+
+bool HasNumber(const wxString& text) {
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return HasNumber(utf8.data(), utf8.data() + utf8.length());
+}
 
 const char* Find(const char* begin, const char* end, const char* needle) {
     const void* hit = memmem(begin, static_cast<size_t>(end - begin), needle, std::strlen(needle));
@@ -135,9 +151,10 @@ bool ParseEnergyLine(const wxString& line, EnergySample& out) {
     int32_t* const targets[] = {&s.solar, &s.netz, &s.speicher, &s.haus, &s.wallbox};
     for (size_t k = 0; k < 5; ++k) {
         wxString value;
-        if (!TakeValue(rest, kLabels[k], value) && LabelRequired(k)) return false;
+        if (!TakeValue(rest, kLabels[k], value)) return false;
         *targets[k] = TextInt(value);
     }
+    if (!HasNumber(rest.Mid(kReleasedLabel))) return false;
     out = s;
     return true;
 }
@@ -219,12 +236,15 @@ bool EnergyLineReader::ReadWritten(const char* begin, const char* end, EnergySam
     EnergySample s;
     if (!StampTicks(begin, s.time)) return false;
     const char* p = begin + 27;
-    // The released power after the last label is not read.
+    // The released power after the last label must be there (see HasNumber) but is not
+    // read.
+    int32_t released = 0;
     if (!WrittenValue(p, end, s.solar) || !WrittenLabel(p, end, " Netz: ") ||
         !WrittenValue(p, end, s.netz) || !WrittenLabel(p, end, " Batterie: ") ||
         !WrittenValue(p, end, s.speicher) || !WrittenLabel(p, end, " Haus: ") ||
         !WrittenValue(p, end, s.haus) || !WrittenLabel(p, end, " Wallbox_P: ") ||
-        !WrittenValue(p, end, s.wallbox) || !WrittenLabel(p, end, " Wallbox_Rel:"))
+        !WrittenValue(p, end, s.wallbox) || !WrittenLabel(p, end, " Wallbox_Rel: ") ||
+        !WrittenValue(p, end, released))
         return false;
     out = s;
     return true;
@@ -243,8 +263,9 @@ EnergyLineReader::Result EnergyLineReader::Read(const char* begin, const char* e
     const char* rest = end - solar > 7 ? solar + 7 : end;
     int32_t* const targets[] = {&s.solar, &s.netz, &s.speicher, &s.haus, &s.wallbox};
     for (size_t k = 0; k < 5; ++k)
-        if (!TakeValueBytes(rest, end, kLabels[k], *targets[k]) && LabelRequired(k))
-            return Ignored;
+        if (!TakeValueBytes(rest, end, kLabels[k], *targets[k])) return Ignored;
+    if (!HasNumber(rest + std::min<size_t>(kReleasedLabel, size_t(end - rest)), end))
+        return Ignored;
     out = s;
     return Taken;
 }

@@ -18,9 +18,8 @@ struct EnergySample {
 };
 
 // Reads one decoded line the way the log format defines it; false when the time stamp does not
-// parse or the line stops before its "Wallbox_P:" label (torn by a crash while it was written):
-// the line is then ignored. A record that ends after the charging power, without the released
-// power, is read.
+// parse or a field is missing: all six labels must be there and the released power must start
+// with a digit, else the line was torn (by a crash or a full card) and is ignored.
 bool ParseEnergyLine(const wxString& line, EnergySample& out);
 
 // The leading decimal integer of a text: blanks skipped, optional sign, digits; no digits give

@@ -3,6 +3,7 @@
 #include <wx/string.h>
 
 // Stateless: every entry opens its file, appends one line in a single write and closes it.
+// Safe from several threads (each file has its lock); a failed entry goes to WriteStatus.
 class LOGClass {
 public:
     void LogEntry(wxString message);         // "Event.log"

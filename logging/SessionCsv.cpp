@@ -1,5 +1,7 @@
 // The session export "Sessions.csv".
 #include "SessionCsv.h"
+#include "TextFiles.h"
+#include "WriteStatus.h"
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -32,7 +34,7 @@ std::string SessionCsv::Row(const Zeile& z) {
     std::string row = LocalIso(z.start) + "," + LocalIso(z.ende) + ",";
     row += std::to_string(z.dauer) + "," + std::to_string(z.energie) + ",";
     row += std::to_string(z.netzbezug) + "," + std::to_string(z.oekobilanz) + ",";
-    row += Field(Utf8(z.fahrzeug)) + "," + Field(Utf8(z.modell)) + kLineEnd;
+    row += TextField(Utf8(z.fahrzeug)) + "," + TextField(Utf8(z.modell)) + kLineEnd;
     return row;
 }
 
@@ -46,6 +48,13 @@ std::string SessionCsv::Field(const std::string& utf8) {
     return quoted + "\"";
 }
 
+std::string SessionCsv::TextField(const std::string& utf8) {
+    // A spreadsheet reads a cell that starts like this as a formula: the apostrophe keeps the
+    // vehicle's name a text.
+    const bool formula = !utf8.empty() && std::string("=+-@").find(utf8[0]) != std::string::npos;
+    return Field(formula ? "'" + utf8 : utf8);
+}
+
 std::string SessionCsv::LocalIso(int32_t seconds) {
     const time_t t = seconds;
     struct tm local {};
@@ -55,21 +64,26 @@ std::string SessionCsv::LocalIso(int32_t seconds) {
     return buffer;
 }
 
-bool SessionCsv::Append(const Zeile& zeile) const {
+namespace {
+int AppendRow(const wxString& file, const std::string& row) {
     const int fd = open(file.fn_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     struct stat info {};
     std::string bytes;
     if (fstat(fd, &info) == 0) {
-        if (info.st_size == 0) bytes = Header();
+        if (info.st_size == 0) bytes = SessionCsv::Header();
         else if (!EndsWithLine(fd, info.st_size)) bytes = kLineEnd;
     }
-    bytes += Row(zeile);
-    // One write: with O_APPEND the row lands whole after whatever is there.
-    ssize_t written;
-    do {
-        written = write(fd, bytes.data(), bytes.size());
-    } while (written < 0 && errno == EINTR);
-    const bool whole = written == static_cast<ssize_t>(bytes.size());
-    return close(fd) == 0 && whole;
+    bytes += row;
+    // With O_APPEND the row lands whole after whatever is there; one that does not fit is taken
+    // back, so a full card leaves no half row.
+    int error = AppendWhole(fd, bytes);
+    if (close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+}  // namespace
+
+bool SessionCsv::Append(const Zeile& zeile) const {
+    const auto lock = LockFile(file);
+    return WriteStatus::Report(file, AppendRow(file, Row(zeile)));
 }

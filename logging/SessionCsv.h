@@ -6,7 +6,8 @@
 
 // Appends finished sessions to a comma-separated file (RFC 4180 quoting, UTF-8, CR LF line
 // ends). The file gets its header line when it is new; rows are only ever appended, each with
-// a single write, so the rows already there are never rewritten.
+// a single write, so the rows already there are never rewritten. Safe from several threads; each
+// result goes to WriteStatus.
 class SessionCsv {
 public:
     // One finished session with the figures of its summary in the session log.
@@ -32,6 +33,9 @@ public:
     // A field as RFC 4180 wants it: quoted, with doubled quotes, when it holds a comma, a
     // quote or a line break; as it is otherwise.
     static std::string Field(const std::string& utf8);
+    // A text cell (vehicle, model): as Field, with an apostrophe in front of a text that starts
+    // with "=", "+", "-" or "@", which a spreadsheet would take for a formula.
+    static std::string TextField(const std::string& utf8);
     // Local time as "2026-12-12T17:10:00".
     static std::string LocalIso(int32_t seconds);
 

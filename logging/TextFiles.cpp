@@ -1,28 +1,59 @@
 // Whole-file reading, the safe rewrite through a temporary file and a rename, appending a line,
 // and decoding text files.
 #include "TextFiles.h"
+#include "WriteStatus.h"
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 std::string Native(const wxString& path) { return std::string(path.fn_str()); }
+}  // namespace
 
-bool WriteAll(int fd, const std::string& bytes) {
+std::unique_lock<std::mutex> LockFile(const wxString& path) {
+    static std::mutex registry;
+    static std::map<std::string, std::unique_ptr<std::mutex>> locks;  // never shrinks: a few files
+    std::mutex* lock;
+    {
+        const std::lock_guard<std::mutex> guard(registry);
+        std::unique_ptr<std::mutex>& slot = locks[Native(path)];
+        if (!slot) slot = std::make_unique<std::mutex>();
+        lock = slot.get();
+    }
+    return std::unique_lock<std::mutex>(*lock);
+}
+
+int WriteAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;  // a regular file that takes nothing: no room left at all
         done += static_cast<size_t>(n);
     }
-    return true;
+    return 0;
 }
-}  // namespace
+
+int AppendWhole(int fd, const std::string& bytes) {
+    struct stat before {};
+    const bool known = ::fstat(fd, &before) == 0;
+    const int error = WriteAll(fd, bytes);
+    // The part of the entry that got onto the card goes again: a full card leaves no torn line
+    // behind, and once there is room the next entry starts where the last whole one ended. The
+    // program is alone in its folder and holds the file's lock, so nobody appended meanwhile.
+    if (error != 0 && known && S_ISREG(before.st_mode) &&
+        ::ftruncate(fd, before.st_size) != 0) {
+        // Not even that: the next entry begins on a line of its own all the same.
+    }
+    return error;
+}
 
 bool ReadWholeFile(const wxString& path, std::string& bytes) {
     bytes.clear();
@@ -62,8 +93,25 @@ void KeepOwnerAndMode(int fd, const struct stat& old) {
 }
 }  // namespace
 
-bool RewriteWholeFile(const wxString& path, const std::string& bytes, Flush flush) {
-    const std::string target = Native(path);
+namespace {
+// The folder that holds path, for the sync after a rename.
+std::string Folder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Syncs the folder so that the rename itself is on the card: without it a power cut right after
+// a save may bring back the old file. A file system that cannot sync a folder says EINVAL.
+int SyncFolder(const std::string& path) {
+    const int fd = ::open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+int Rewrite(const std::string& target, const std::string& bytes, Flush flush) {
     const std::string temp = target + ".tmp";
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
@@ -73,18 +121,26 @@ bool RewriteWholeFile(const wxString& path, const std::string& bytes, Flush flus
     ::unlink(temp.c_str());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                           replacing ? 0600 : 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     if (replacing) KeepOwnerAndMode(fd, old);
     // fsync before the rename: after a power cut the name points at complete data. Without it
     // the rename still replaces the file in one step (and ext4 flushes a file renamed over an
     // existing one before the rename is committed).
-    const bool written = WriteAll(fd, bytes) && (flush == Flush::Atomic || ::fsync(fd) == 0);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
+    int error = WriteAll(fd, bytes);
+    if (error == 0 && flush == Flush::Durable && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
         ::unlink(temp.c_str());
-        return false;
+        return error;
     }
-    return true;
+    return flush == Flush::Durable ? SyncFolder(target) : 0;
+}
+}  // namespace
+
+bool RewriteWholeFile(const wxString& path, const std::string& bytes, Flush flush) {
+    const auto lock = LockFile(path);
+    return WriteStatus::Report(path, Rewrite(Native(path), bytes, flush));
 }
 
 namespace {
@@ -107,15 +163,6 @@ bool EndsWithinLine(int fd) {
     return last != '\n' && last != '\r';
 }
 
-// Rewrites a file saved as UTF-16 as UTF-8, once, so that its old lines and the appended ones
-// share one encoding.
-bool RewriteAsUtf8(const wxString& path) {
-    std::string bytes, text;
-    if (!ReadWholeFile(path, bytes)) return false;
-    if (!Utf16ToUtf8(bytes, text)) return true;
-    return RewriteWholeFile(path, text);
-}
-
 // Opens for appending, for reading too where allowed (to look at the last byte); a log the
 // process may only write to still gets its entries.
 int OpenForAppend(const std::string& target, bool& readable) {
@@ -129,16 +176,20 @@ int OpenForAppend(const std::string& target, bool& readable) {
 }
 }  // namespace
 
-bool AppendLine(const wxString& path, const std::string& line) {
+namespace {
+int Append(const wxString& path, const std::string& line) {
     const std::string target = Native(path);
     bool readable = false;
     int fd = OpenForAppend(target, readable);
     if (fd >= 0 && readable && StartsWithUtf16Mark(fd)) {
         ::close(fd);
-        if (!RewriteAsUtf8(path)) return false;
+        std::string bytes, text;
+        if (!ReadWholeFile(path, bytes)) return errno ? errno : EIO;
+        const int error = Utf16ToUtf8(bytes, text) ? Rewrite(target, text, Flush::Durable) : 0;
+        if (error != 0) return error;
         fd = OpenForAppend(target, readable);
     }
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     // One write of the whole entry: with O_APPEND it lands at the end whatever else happened to
     // the file, and the lines before it are never written again.
     std::string entry;
@@ -146,9 +197,17 @@ bool AppendLine(const wxString& path, const std::string& line) {
     if (readable && EndsWithinLine(fd)) entry += '\n';
     entry += line;
     entry += '\n';
-    const bool written = WriteAll(fd, entry);
-    const bool closed = ::close(fd) == 0;
-    return written && closed;
+    int error = AppendWhole(fd, entry);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+}  // namespace
+
+bool AppendLine(const wxString& path, const std::string& line) {
+    // Threads of the program share the logs: the look at the last byte and the write that
+    // follows belong together.
+    const auto lock = LockFile(path);
+    return WriteStatus::Report(path, Append(path, line));
 }
 
 bool IsValidUtf8(const std::string& bytes) {

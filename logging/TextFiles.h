@@ -1,6 +1,7 @@
 // Whole-file reading, the safe rewrite through a temporary file and a rename, appending a line,
 // and decoding text files.
 #pragma once
+#include <mutex>
 #include <string>
 #include <vector>
 #include <wx/string.h>
@@ -14,10 +15,23 @@ enum class Flush {
     Atomic    // rename only: the logs, rewritten inside the 2 s cycle, must not wait on an SD card
 };
 
+// Holds the program's own lock of one file: the control thread, the window and the network thread
+// all write the logs, and a look at a file's end must belong to the write that follows it.
+std::unique_lock<std::mutex> LockFile(const wxString& path);
+
+// Writes all bytes, again after a short write or a signal; 0, or the errno of the failure.
+int WriteAll(int fd, const std::string& bytes);
+
+// WriteAll for an entry at the end of a file opened for appending: a write that fails part-way
+// (a full card) takes its part back, so no torn line is left. 0, or the errno of the failure.
+int AppendWhole(int fd, const std::string& bytes);
+
 // Replaces the file with the given bytes: written to a temporary file next to it and renamed
 // over the old one, so a reader sees either the old or the new content and an interrupted write
 // never loses the old one. The new file keeps the old one's permissions, and its owner where
-// the process may set it. False (and the old file untouched) on failure.
+// the process may set it. A durable rewrite also syncs the folder after the rename, so that a
+// power cut right after a save keeps the new file. False (and the old file untouched) on
+// failure. Either way the result goes to WriteStatus.
 bool RewriteWholeFile(const wxString& path, const std::string& bytes,
                       Flush flush = Flush::Durable);
 
@@ -26,7 +40,8 @@ bool RewriteWholeFile(const wxString& path, const std::string& bytes,
 // this line torn, and a last line without its line end (such a torn one) gets a line feed first,
 // so the new line always starts a line of its own. A file saved as UTF-16 is first rewritten as
 // UTF-8, the encoding of every line the program writes. No flush: the logs are written inside
-// the 2 s cycle and must neither wait on nor wear out an SD card.
+// the 2 s cycle and must neither wait on nor wear out an SD card. An entry that does not fit
+// is taken back whole; the result goes to WriteStatus. Safe from several threads.
 bool AppendLine(const wxString& path, const std::string& line);
 
 // True when the bytes are well-formed UTF-8.

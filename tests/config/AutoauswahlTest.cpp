@@ -2,7 +2,10 @@
 #include "Autoauswahl.h"
 #include "Globals.h"
 #include "TestSupport.h"
+#include <sys/stat.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 #include <wx/uiaction.h>
 
 namespace {
@@ -303,6 +306,38 @@ TEST_F(AutoauswahlTest, SpeichernRewritesAListedVehicleInPlaceAndAppendsANewOne)
     Click(dlg.m_speichern);
     EXPECT_EQ(ReadFileLines("Fahrzeuge.cfg").size(), 4u);
     EXPECT_EQ(ListOf(dlg).back(), "Car3");
+}
+
+// The message box of a save that did not reach the card, with its text.
+class ExpectMessage : public wxExpectModal<wxMessageDialog> {
+public:
+    explicit ExpectMessage(wxString* message)
+        : wxExpectModal<wxMessageDialog>(wxID_OK), message(message) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        *message = dialog->GetMessage();
+        return wxID_OK;
+    }
+
+private:
+    wxString* message;
+};
+
+// "speichern" that cannot write the catalogue says so at once; the old file stays whole and the
+// vehicle stays in the list for this run.
+TEST_F(AutoauswahlTest, SpeichernThatCannotWriteSaysSo) {
+    WriteFileBytes("Fahrzeuge.cfg", CatalogueOf(2));
+    Autoauswahl dlg(nullptr);
+    dlg.OnInit();
+    // A directory where the new file would be made: the rewrite fails.
+    ASSERT_EQ(mkdir("Fahrzeuge.cfg.tmp", 0755), 0);
+    dlg.m_ID->SetValue("Neu");
+    wxString message;
+    wxTEST_DIALOG(Click(dlg.m_speichern), ExpectMessage(&message));
+    EXPECT_TRUE(message.StartsWith("Fahrzeuge.cfg nicht geschrieben (")) << message;
+    EXPECT_EQ(ReadFileBytes("Fahrzeuge.cfg"), CatalogueOf(2));
+    EXPECT_EQ(ListOf(dlg).back(), "Neu");
 }
 
 TEST_F(AutoauswahlTest, SpeichernWithBlankIDTakesTheFieldsButWritesNothing) {

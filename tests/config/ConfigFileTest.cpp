@@ -4,8 +4,26 @@
 #include "TestSupport.h"
 #include <memory>
 #include <sys/stat.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 
 namespace {
+// The message box of a save that did not reach the card, with its text.
+class ExpectMessage : public wxExpectModal<wxMessageDialog> {
+public:
+    explicit ExpectMessage(wxString* message)
+        : wxExpectModal<wxMessageDialog>(wxID_OK), message(message) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        *message = dialog->GetMessage();
+        return wxID_OK;
+    }
+
+private:
+    wxString* message;
+};
+
 // The 21 lines of a complete file in the fixed order, values chosen so that every field differs.
 const char* const kFile =
     "Wechselrichter=S10 E3DC\n"
@@ -193,7 +211,10 @@ TEST_F(ConfigFileTest, FailedRewriteKeepsTheOldFile) {
     // A directory in the place of the temporary file makes the rewrite fail.
     ASSERT_EQ(mkdir("Config.cfg.tmp", 0755), 0);
     OrventoFrame::config.S_Wallbox = "KEBA P30";
-    EXPECT_TRUE(frame->WriteConfig());
+    // The user confirmed a setup dialog: a message box says that the file was not written.
+    wxString message;
+    wxTEST_DIALOG(EXPECT_TRUE(frame->WriteConfig()), ExpectMessage(&message));
+    EXPECT_TRUE(message.StartsWith("Config.cfg nicht geschrieben (")) << message;
     EXPECT_EQ(ReadFileBytes("Config.cfg"), kFile);
     EXPECT_NE(ReadFileBytes("Error.log").find("Config.cfg"), std::string::npos);
 }

@@ -68,9 +68,20 @@ TEST(EnergyLineTest, ReadsLinesAsTheLogFormatDefines) {
         {"06-12-2026 13:05:42 Solar: abc Netz: -x7 Batterie: 12kW Haus: +9 Wallbox_P: - "
          "Wallbox_Rel: 1",
          true, 0, 0, 12, 9, 0},
-        // An older record without the released power: the charging power is the rest.
-        {"06-12-2026 13:05:42 Solar: 1 Netz: 2 Batterie: 3 Haus: 4 Wallbox_P: 77", true, 1, 2,
-         3, 4, 77},
+        // Torn inside the charging power ("77" of "7712"), or right after the last label:
+        // a field is missing, the record is skipped.
+        {"06-12-2026 13:05:42 Solar: 1 Netz: 2 Batterie: 3 Haus: 4 Wallbox_P: 77", false, 0, 0,
+         0, 0, 0},
+        {"06-12-2026 13:05:42 Solar: 1 Netz: 2 Batterie: 3 Haus: 4 Wallbox_P: 77 Wallbox_Rel",
+         false, 0, 0, 0, 0, 0},
+        {"06-12-2026 13:05:42 Solar: 1 Netz: 2 Batterie: 3 Haus: 4 Wallbox_P: 77 Wallbox_Rel: ",
+         false, 0, 0, 0, 0, 0},
+        {"06-12-2026 13:05:42 Solar: 1 Netz: 2 Batterie: 3 Haus: 4 Wallbox_Rel: 7", false, 0, 0,
+         0, 0, 0},
+        // Torn inside the released power, which is not read: every value read is whole.
+        {"06-12-2026 13:05:42 Solar: 1 Netz: 2 Batterie: 3 Haus: 4 Wallbox_P: 7712 Wallbox_Rel: "
+         "2",
+         true, 1, 2, 3, 4, 7712},
         // A record cut short by a crash before its charging power is skipped.
         {"06-12-2026 13:05:42 Solar: 5 Netz: 6 Batt", false, 0, 0, 0, 0, 0},
         {"06-12-2026 13:05:42 Solar: 5 Netz: 6 Batterie: 7 Haus: 8 Wallb", false, 0, 0, 0, 0, 0},

@@ -80,6 +80,8 @@ TEST_F(LogAppendTest, ATornLastLineIsClosedAndSkippedByTheReaders) {
         std::string tail;
     } cases[] = {
         {"cut in the values", "06-12-2026 01:36:59 Solar: 42 Netz: -1 Batt"},
+        {"cut in the charging power",
+         "06-12-2026 01:36:59 Solar: 42 Netz: -1 Batterie: 0 Haus: 5 Wallbox_P: 11"},
         {"cut in the stamp", "06-12-20"},
         {"zeros after a power cut", std::string(37, '\0')},
     };

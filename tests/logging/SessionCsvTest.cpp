@@ -4,7 +4,9 @@
 #include "TestSupport.h"
 #include <cstdlib>
 #include <ctime>
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // A small RFC 4180 reader, written from the RFC and not from the writer: records of fields,
@@ -122,5 +124,36 @@ TEST_F(SessionCsvTest, EmptyFileGetsTheHeaderAndAMissingFolderNoFile) {
 
     EXPECT_FALSE(SessionCsv("fehlt/Sessions.csv").Append(Beispiel("A", "B")));
     EXPECT_FALSE(FileExists("fehlt"));
+}
+// A name that a spreadsheet would take for a formula gets an apostrophe in front; no other text
+// and no number changes (a negative eco balance stays a number).
+TEST_F(SessionCsvTest, TextCellsThatLookLikeFormulasStayText) {
+    const struct {
+        const char* name;
+        const char* cell;  // as a spreadsheet reads the field back
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\")", "'=HYPERLINK(\"http://x\")"},
+        {"+49 Auto", "'+49 Auto"},
+        {"-Golf", "'-Golf"},
+        {"@Firma", "'@Firma"},
+        {"=SUMME(A1,A2)", "'=SUMME(A1,A2)"},  // quoted as well for its comma
+        {"e-Golf", "e-Golf"},
+        {" =Leer davor", " =Leer davor"},
+        {"'=schon", "'=schon"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionCsv::Zeile zeile = Beispiel(wxString::FromUTF8(c.name), wxString::FromUTF8(c.name));
+        zeile.oekobilanz = -12;
+        zeile.netzbezug = -1;
+        ASSERT_EQ(unlink("Sessions.csv") == 0 || errno == ENOENT, true);
+        ASSERT_TRUE(SessionCsv().Append(zeile));
+        const auto records = ReadCsv(ReadFileBytes("Sessions.csv"));
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[1],
+                  (std::vector<std::string>{"2026-12-12T17:10:00", "2026-12-12T19:10:00", "7200",
+                                            "11040", "-1", "-12", c.cell, c.cell}));
+    }
 }
 }  // namespace
