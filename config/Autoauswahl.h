@@ -39,7 +39,8 @@ public:
     // The catalogue: entry i of m_selAuto is the ID of Daten[i].
     Datensatz Daten[kMaxFahrzeuge];
     // The vehicle of the session as the window shows it (set before OnInit), and the data set
-    // chosen and edited here; the opener hands it to the control after OK.
+    // chosen and edited here. Each time it changes (a list selection, "neu anlegen",
+    // "speichern", a preset found by OnInit) it goes to the control as the vehicle at once.
     wxString Fahrzeug;
     Datensatz Gewaehlt;
 
@@ -87,6 +88,8 @@ private:
     int FindID(const wxString& id) const;
     // The ID field's text with every blank removed is empty.
     bool IDIsBlank() const;
+    // Sends Gewaehlt to the control as the vehicle (applied at its next run).
+    void HandOver();
     // Appends Gewaehlt as the last data set; false when the catalogue is full.
     bool AppendAuto();
     // Sets the enabling of the four buttons that depend on the ID.

@@ -2,6 +2,7 @@
 #include "../config/DialogDriver.h"
 #include "Autoauswahl.h"
 #include "ChargeTimer.h"
+#include "ControlThread.h"
 #include "WindowState.h"
 #include "NET.h"
 #include "OrventoFrame.h"
@@ -18,7 +19,10 @@ class ControlsTest : public ScratchDirTest {
 protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        NET::commandHook = [](const wxString&) { return 0; };
+        NET::commandHook = [this](const wxString& cmd) {
+            sent.push_back(cmd);
+            return 0;
+        };
         Sonne_bmp = SolidBitmap(*wxYELLOW);
         Netz_bmp = SolidBitmap(*wxBLUE);
         Sonne_Netz = SolidBitmap(*wxGREEN);
@@ -45,6 +49,8 @@ protected:
         click.SetEventObject(button);
         button->GetEventHandler()->ProcessEvent(click);
     }
+    // The control's next run begins: it applies the choices the window sent meanwhile.
+    static void NextRun() { Steuerung.ApplyMessages(); }
     std::vector<bool> Threshold() const {
         return {frame->SliderSpeicherMinimum->IsShown(),
                 frame->StaticTextBeschriftungSpeicherMinimum->IsShown(),
@@ -52,6 +58,7 @@ protected:
                 frame->StaticTextSpeicherMinimumProzent->IsShown()};
     }
     OrventoFrame* frame = nullptr;
+    std::vector<wxString> sent;  // commands to the station
 };
 
 void PressKeys(wxWindow* control, int key, int times) {
@@ -79,6 +86,9 @@ TEST_F(ControlsTest, VehicleChosenWithOkReplacesTheOneLineOfLastCar) {
     EXPECT_EQ(driver.opened, 1);
     EXPECT_EQ(ReadFileBytes("LastCar.cfg"), "e-Golf 2017\n");
     EXPECT_EQ(frame->m_Fahrzeug->GetLabel(), "e-Golf 2017");
+    NextRun();
+    EXPECT_EQ(Auto.Daten.ID, "e-Golf 2017");
+    EXPECT_EQ(Auto.Daten.Kapazitaet, 35);
 }
 
 TEST_F(ControlsTest, VehicleDialogLeftWithBackKeepsLastCarAndTheShownName) {
@@ -95,6 +105,9 @@ TEST_F(ControlsTest, VehicleDialogLeftWithBackKeepsLastCarAndTheShownName) {
     EXPECT_EQ(driver.opened, 1);
     EXPECT_EQ(ReadFileBytes("LastCar.cfg"), before);
     EXPECT_EQ(frame->m_Fahrzeug->GetLabel(), "Zoe");
+    // The selection made the vehicle at once; "Zurück" does not undo it.
+    NextRun();
+    EXPECT_EQ(Auto.Daten.ID, "e-Golf 2017");
 }
 
 TEST_F(ControlsTest, TimerStartsWithStartAndTheModeButtonCancelsIt) {
@@ -102,23 +115,34 @@ TEST_F(ControlsTest, TimerStartsWithStartAndTheModeButtonCancelsIt) {
     Regelung.nurSonne = true;
     frame->m_Modus->SetBitmap(Sonne_bmp);
 
-    DialogDriver<ChargeTimer> driver([](ChargeTimer& d) { ClickOn(d.Ok); });
+    Session.ZielProzent = 55;
+    DialogDriver<ChargeTimer> driver([](ChargeTimer& d) {
+        d.m_targetProzent->SetValue(70);
+        wxCommandEvent moved(wxEVT_SLIDER, d.m_targetProzent->GetId());
+        d.m_targetProzent->ProcessWindowEvent(moved);
+        ClickOn(d.Ok);
+    });
     Press(frame->m_setuptimer);
     EXPECT_EQ(driver.opened, 1);
-    EXPECT_TRUE(Session.TimerStarted);
     EXPECT_EQ(ShownColour(frame->m_Modus), *wxGREEN);
+    NextRun();
+    EXPECT_TRUE(Session.TimerStarted);
+    EXPECT_EQ(Session.ZielProzent, 70);
+    EXPECT_TRUE(Session.TimerTarget.IsValid());
 
-    // The first click after a timer toggles the mode and ends the timer at once.
+    // The first click after a timer toggles the mode and ends the timer at the next run.
     ClickOn(frame->m_Modus);
-    EXPECT_FALSE(Session.TimerStarted);
     EXPECT_FALSE(frame->nurSonne);
-    EXPECT_FALSE(Regelung.nurSonne);
     EXPECT_EQ(ShownColour(frame->m_Modus), *wxBLUE);
+    NextRun();
+    EXPECT_FALSE(Session.TimerStarted);
+    EXPECT_FALSE(Regelung.nurSonne);
 
     ClickOn(frame->m_Modus);
     EXPECT_TRUE(frame->nurSonne);
-    EXPECT_TRUE(Regelung.nurSonne);
     EXPECT_EQ(ShownColour(frame->m_Modus), *wxYELLOW);
+    NextRun();
+    EXPECT_TRUE(Regelung.nurSonne);
 }
 
 TEST_F(ControlsTest, ModeButtonBringsTheWindowAndTheControlTogetherAgain) {
@@ -127,6 +151,7 @@ TEST_F(ControlsTest, ModeButtonBringsTheWindowAndTheControlTogetherAgain) {
     Regelung.nurSonne = false;
     ClickOn(frame->m_Modus);
     EXPECT_FALSE(frame->nurSonne);
+    NextRun();
     EXPECT_FALSE(Regelung.nurSonne);
 }
 
@@ -178,8 +203,9 @@ TEST_F(ControlsTest, TimerThatEndsLeavesTheWindowInTheControlsMode) {
 
     ClickOn(frame->m_Modus);
     EXPECT_FALSE(frame->nurSonne);
-    EXPECT_FALSE(Regelung.nurSonne);
     EXPECT_EQ(ShownColour(frame->m_Modus), *wxBLUE);
+    NextRun();
+    EXPECT_FALSE(Regelung.nurSonne);
 }
 
 TEST_F(ControlsTest, ThresholdControlsFollowTheTwoBatteryRules) {
@@ -199,6 +225,7 @@ TEST_F(ControlsTest, ThresholdControlsFollowTheTwoBatteryRules) {
     for (size_t i = 0; i < std::size(steps); ++i) {
         ClickOn(steps[i].clickFirst ? static_cast<wxWindow*>(frame->m_speicherFirst)
                                     : frame->m_speicher2Car);
+        NextRun();
         EXPECT_EQ(Regelung.speicherFirst, steps[i].first) << "step " << i;
         EXPECT_EQ(Regelung.speicher2Car, steps[i].car) << "step " << i;
         EXPECT_EQ(Threshold(), std::vector<bool>(4, steps[i].shown)) << "step " << i;
@@ -208,8 +235,9 @@ TEST_F(ControlsTest, ThresholdControlsFollowTheTwoBatteryRules) {
 TEST_F(ControlsTest, ThresholdSliderSetsTheMinimumAtOnce) {
     StartUp();
     PressKeys(frame->SliderSpeicherMinimum, WXK_LEFT, 5);
-    EXPECT_EQ(Regelung.speicherMinimum, 95);
     EXPECT_EQ(frame->speicherMinimumValue->GetLabel(), "95");
+    NextRun();  // the very next run uses it
+    EXPECT_EQ(Regelung.speicherMinimum, 95);
 }
 
 TEST_F(ControlsTest, PowerSliderAndStartLevelReachTheRecords) {
@@ -218,11 +246,44 @@ TEST_F(ControlsTest, PowerSliderAndStartLevelReachTheRecords) {
     frame->m_maxLeistung_Slider->SetValue(11000);
     PressKeys(frame->m_maxLeistung_Slider, WXK_LEFT, 3);
     EXPECT_EQ(frame->m_maxLeistung_Slider->GetValue(), 10997);
-    EXPECT_EQ(SliderValue, 10997);
     EXPECT_EQ(frame->m_SliederValue->GetLabel(), "10997");
+    NextRun();
+    EXPECT_EQ(SliderValue, 10997);
 
     PressKeys(frame->m_ladestandStart, WXK_UP, 3);
+    NextRun();
     EXPECT_EQ(Session.Vorladung, 3);
     PressKeys(frame->m_ladestandStart, WXK_DOWN, 5);
+    NextRun();
     EXPECT_EQ(Session.Vorladung, 0);  // the control keeps the level within 0 … 100
+}
+
+// A choice made in the window reaches the control at its next run and not before: the mode
+// button's grid mode enters the control's record, and the station gets its release, only then.
+TEST_F(ControlsTest, AChoiceMadeInTheWindowReachesTheNextRun) {
+    StartUp();
+    Sonne_bmp = SolidBitmap(*wxYELLOW);  // the start-up found no picture files
+    Netz_bmp = SolidBitmap(*wxBLUE);
+    Regelung.nurSonne = true;        // solar only, as a configuration may say
+    WallboxV.AutoVerbunden = true;  // a car plugged in, no surplus: the station stays locked
+    frame->RunCycleHere();
+    ASSERT_TRUE(frame->nurSonne);
+    ASSERT_FALSE(WallboxV.entsperrt);
+    sent.clear();
+
+    ClickOn(frame->m_Modus);
+    EXPECT_FALSE(frame->nurSonne);
+    EXPECT_EQ(ShownColour(frame->m_Modus), *wxBLUE);  // the window answers at once
+    EXPECT_TRUE(Regelung.nurSonne);                    // the control's record waits
+    EXPECT_TRUE(sent.empty());
+
+    frame->RunCycleHere();
+    EXPECT_FALSE(Regelung.nurSonne);
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "enable");
+    EXPECT_TRUE(sent[1].StartsWith("freigeben ")) << sent[1];
+    EXPECT_TRUE(WallboxV.entsperrt);
+    // The snapshot of that run shows the mode the user chose.
+    EXPECT_FALSE(frame->nurSonne);
+    EXPECT_EQ(ShownColour(frame->m_Modus), *wxBLUE);
 }

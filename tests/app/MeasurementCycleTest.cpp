@@ -68,6 +68,18 @@ protected:
         Steuerung.ApplyMessages();
         return Steuerung.Current();
     }
+    // The slider's value as the control holds it at its next run.
+    static int32_t SliderValueAtTheNextRun() {
+        Steuerung.ApplyMessages();
+        return SliderValue;
+    }
+    // The user moves the power slider to a value.
+    void MoveSlider(int value) {
+        frame->m_maxLeistung_Slider->SetValue(value);
+        wxScrollEvent moved(wxEVT_SCROLL_CHANGED, frame->m_maxLeistung_Slider->GetId(), value);
+        moved.SetEventObject(frame->m_maxLeistung_Slider);
+        frame->m_maxLeistung_Slider->GetEventHandler()->ProcessEvent(moved);
+    }
 
     std::unique_ptr<OrventoFrame> frame;
     std::vector<std::string> commands;
@@ -286,11 +298,11 @@ TEST_F(MeasurementCycleTest, SliderRangeFollowsTheStation) {
     EXPECT_EQ(frame->m_maxLeistung_Slider->GetMin(), 1380);
     EXPECT_EQ(frame->m_maxLeistung_Slider->GetMax(), 22080);
     EXPECT_EQ(frame->m_maximaleLeistungUser->GetLabel(), "22080");
-    EXPECT_EQ(SliderValue, 22000);
+    EXPECT_EQ(SliderValueAtTheNextRun(), 22000);
     EXPECT_EQ(frame->m_SliederValue->GetLabel(), "22000W");
     WallboxV.MaxcurrentHW = 16000;
     frame->ShowControlsAndPictures(Shown());
-    EXPECT_EQ(SliderValue, 11040);
+    EXPECT_EQ(SliderValueAtTheNextRun(), 11040);
     EXPECT_EQ(frame->m_maxLeistung_Slider->GetMax(), 11040);
 }
 
@@ -301,7 +313,7 @@ TEST_F(MeasurementCycleTest, SliderKeepsTheUsersValueThroughACycleWithoutALimit)
         SCOPED_TRACE(missing);
         WallboxV.MaxcurrentHW = 32000;
         frame->ShowControlsAndPictures(Shown());
-        frame->m_maxLeistung_Slider->SetValue(11000);
+        MoveSlider(11000);
         frame->ShowControlsAndPictures(Shown());
         WallboxV.MaxcurrentHW = missing;
         frame->ShowControlsAndPictures(Shown());
@@ -309,16 +321,16 @@ TEST_F(MeasurementCycleTest, SliderKeepsTheUsersValueThroughACycleWithoutALimit)
         EXPECT_EQ(frame->m_maxLeistung_Slider->GetMax(), 22080);
         EXPECT_EQ(frame->m_maxLeistung_Slider->GetValue(), 11000);
         EXPECT_EQ(frame->m_maximaleLeistungUser->GetLabel(), "22080");
-        EXPECT_EQ(SliderValue, 11000);
+        EXPECT_EQ(SliderValueAtTheNextRun(), 11000);
         WallboxV.MaxcurrentHW = 32000;
         frame->ShowControlsAndPictures(Shown());
         EXPECT_EQ(frame->m_maxLeistung_Slider->GetValue(), 11000);
-        EXPECT_EQ(SliderValue, 11000);
+        EXPECT_EQ(SliderValueAtTheNextRun(), 11000);
     }
     // The smallest real limit still applies.
     WallboxV.MaxcurrentHW = 2000;
     frame->ShowControlsAndPictures(Shown());
-    EXPECT_EQ(SliderValue, 1380);
+    EXPECT_EQ(SliderValueAtTheNextRun(), 1380);
 }
 
 TEST_F(MeasurementCycleTest, CountdownAndTimerTarget) {

@@ -1,5 +1,6 @@
 // Tests of the vehicle catalogue: its file format, the dialog's fields, hints and buttons.
 #include "Autoauswahl.h"
+#include "ControlThread.h"
 #include "Globals.h"
 #include "TestSupport.h"
 #include <sys/stat.h>
@@ -46,6 +47,12 @@ void Click(wxButton* button) {
     wxCommandEvent click(wxEVT_BUTTON, button->GetId());
     click.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(click);
+}
+
+// The vehicle as the control holds it after its next run, which applies the dialog's choices.
+const Datensatz& VehicleAtTheNextRun() {
+    Steuerung.ApplyMessages();
+    return Auto.Daten;
 }
 }  // namespace
 
@@ -265,8 +272,8 @@ TEST_F(AutoauswahlTest, IDCheckSetsHintAndButtons) {
 
 TEST_F(AutoauswahlTest, NeuAnlegenAppendsWithoutSelectingAndMakesItTheVehicle) {
     WriteFileBytes("Fahrzeuge.cfg", CatalogueOf(2));
-    Session.Fahrzeug = "Car0";
     Autoauswahl dlg(nullptr);
+    dlg.Fahrzeug = "Car0";
     dlg.OnInit();
     ASSERT_EQ(dlg.m_selAuto->GetSelection(), 0);
 
@@ -276,7 +283,7 @@ TEST_F(AutoauswahlTest, NeuAnlegenAppendsWithoutSelectingAndMakesItTheVehicle) {
     Click(dlg.m_neuAnlegen);
     EXPECT_EQ(ListOf(dlg), (std::vector<std::string>{"Car0", "Car1", "Neu"}));
     EXPECT_EQ(dlg.m_selAuto->GetSelection(), 0);
-    EXPECT_EQ(Auto.Daten.ID, "Neu");
+    EXPECT_EQ(VehicleAtTheNextRun().ID, "Neu");
     EXPECT_EQ(Auto.Daten.Kapazitaet, 77);
     EXPECT_EQ(ReadFileLines("Fahrzeuge.cfg").back(), "Neu/M/1/R/300/77/8/");
 
@@ -300,7 +307,7 @@ TEST_F(AutoauswahlTest, SpeichernRewritesAListedVehicleInPlaceAndAppendsANewOne)
     EXPECT_EQ(ReadFileLines("Fahrzeuge.cfg"),
               (std::vector<std::string>{"Car0/M/3/R/300/50/8/", "Car1/Geändert/3/R/300/64/8/",
                                         "Car2/M/3/R/300/50/8/"}));
-    EXPECT_EQ(Auto.Daten.Kapazitaet, 64.9);
+    EXPECT_EQ(VehicleAtTheNextRun().Kapazitaet, 64.9);
 
     dlg.m_ID->SetValue("Car3");
     Click(dlg.m_speichern);
@@ -348,25 +355,27 @@ TEST_F(AutoauswahlTest, SpeichernWithBlankIDTakesTheFieldsButWritesNothing) {
     dlg.m_kapazitaet->SetValue("12");
     Click(dlg.m_speichern);
     EXPECT_EQ(dlg.m_Hinweis->GetLabel(), "ID darf nicht leer sein");
-    EXPECT_EQ(Auto.Daten.ID, "  ");
+    EXPECT_EQ(VehicleAtTheNextRun().ID, "  ");
     EXPECT_EQ(Auto.Daten.Kapazitaet, 12);
     EXPECT_EQ(ReadFileBytes("Fahrzeuge.cfg"), CatalogueOf(1));
 }
 
 TEST_F(AutoauswahlTest, FullCatalogueTakesNoMoreVehicles) {
     WriteFileBytes("Fahrzeuge.cfg", CatalogueOf(20));
-    Autoauswahl dlg(nullptr);
-    dlg.OnInit();
     Auto.Daten = Vehicle("Vorher");
+    Autoauswahl dlg(nullptr);
+    dlg.Fahrzeug = "Vorher";
+    dlg.Gewaehlt = Auto.Daten;
+    dlg.OnInit();
     dlg.m_ID->SetValue("Car20");
     dlg.m_kapazitaet->SetValue("99");
     Click(dlg.m_neuAnlegen);
     EXPECT_EQ(dlg.m_selAuto->GetCount(), 20u);
-    EXPECT_EQ(Auto.Daten.ID, "Vorher");
+    EXPECT_EQ(VehicleAtTheNextRun().ID, "Vorher");
 
     Click(dlg.m_speichern);
     EXPECT_EQ(dlg.m_selAuto->GetCount(), 20u);
-    EXPECT_EQ(Auto.Daten.ID, "Car20");
+    EXPECT_EQ(VehicleAtTheNextRun().ID, "Car20");
     EXPECT_EQ(Auto.Daten.Kapazitaet, 99);
     EXPECT_EQ(ReadFileBytes("Fahrzeuge.cfg"), CatalogueOf(20));
 }
@@ -402,7 +411,7 @@ TEST_F(AutoauswahlTest, LoeschenRemovesOnlyTheVehicleNamedInTheIDField) {
         std::string file;
         for (const std::string& id : c.left) file += id + "/M/3/R/300/50/8/\n";
         EXPECT_EQ(ReadFileBytes("Fahrzeuge.cfg"), file);
-        EXPECT_EQ(Auto.Daten.ID, "Car0");  // a deleted vehicle stays the global one
+        EXPECT_EQ(VehicleAtTheNextRun().ID, "Car0");  // a deleted vehicle stays the vehicle
     }
 }
 
@@ -430,7 +439,7 @@ TEST_F(AutoauswahlTest, SelectingAnEntryMakesItTheVehicleAtOnce) {
     select.SetInt(1);
     select.SetEventObject(dlg.m_selAuto);
     dlg.m_selAuto->GetEventHandler()->ProcessEvent(select);
-    EXPECT_EQ(Auto.Daten.ID, "B");
+    EXPECT_EQ(VehicleAtTheNextRun().ID, "B");
     EXPECT_EQ(Auto.Daten.Kapazitaet, 77);
     EXPECT_EQ(dlg.m_ID->GetValue(), "B");
     EXPECT_EQ(dlg.m_RFID->GetValue(), "rb");
@@ -440,6 +449,7 @@ TEST_F(AutoauswahlTest, SelectingAnEntryMakesItTheVehicleAtOnce) {
     EXPECT_FALSE(dlg.m_neuAnlegen->IsEnabled());
 }
 
+// The dialog opens at the session's vehicle as the window shows it.
 TEST_F(AutoauswahlTest, OnInitPresetsFromSessionVehicle) {
     WriteFileBytes("Fahrzeuge.cfg", "A/a/1/ra/100/20/5/\nB/b/3/rb/400/77/9/\n");
     struct Case {
@@ -454,13 +464,14 @@ TEST_F(AutoauswahlTest, OnInitPresetsFromSessionVehicle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fahrzeug);
-        Session.Fahrzeug = c.fahrzeug;
         Auto.Daten = Vehicle("vorher");
         Autoauswahl dlg(nullptr);
+        dlg.Fahrzeug = c.fahrzeug;
+        dlg.Gewaehlt = Auto.Daten;
         dlg.OnInit();
         EXPECT_EQ(dlg.m_actFahrzeug->GetLabel(), c.fahrzeug);
         EXPECT_EQ(dlg.m_selAuto->GetSelection(), c.selection);
-        EXPECT_EQ(Auto.Daten.ID, c.autoID);
+        EXPECT_EQ(VehicleAtTheNextRun().ID, c.autoID);
         EXPECT_EQ(dlg.m_ID->GetValue(), c.autoID);
     }
 }

@@ -28,13 +28,17 @@ protected:
         tzset();
         ScratchDirTest::TearDown();
     }
-    // Opens the dialog at the given local moment and lets the user act in it.
-    int OpenAt(const wxDateTime& now, std::function<void(ChargeTimer&)> actions) {
+    // Opens the dialog at the given local moment over the session the window shows, lets the
+    // user act in it and keeps what it hands back to its opener in `ziel` and `zielProzent`.
+    int OpenAt(const wxDateTime& now, std::function<void(ChargeTimer&)> actions,
+               const SessionAnlage& shown = SessionAnlage()) {
         Clock::SetForTesting([now] { return static_cast<int32_t>(now.GetTicks()); });
         DialogDriver<ChargeTimer> driver(std::move(actions));
-        ChargeTimer dialog(nullptr);
+        ChargeTimer dialog(nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize, shown);
         const int result = dialog.ShowModal();
         EXPECT_EQ(driver.opened, 1);
+        ziel = dialog.Ziel();
+        zielProzent = dialog.ZielProzent();
         return result;
     }
     static wxDateTime Local(int day, wxDateTime::Month month, int year, int hour, int minute,
@@ -46,6 +50,8 @@ protected:
     }
     bool hadTz = false;
     std::string oldTz;
+    wxDateTime ziel;       // the target moment the last dialog handed back
+    int zielProzent = -1;  // and its level
 };
 
 void PressKeys(wxWindow* control, int key, int times) {
@@ -67,6 +73,8 @@ std::string Date(ChargeTimer& d) { return d.m_targetDate->GetLabel().ToStdString
 
 TEST_F(ChargeTimerTest, OpensAtTheCurrentMomentAndStartKeepsIt) {
     const wxDateTime now = Local(6, wxDateTime::Dec, 2026, 14, 37, 25);
+    SessionAnlage shown;  // no timer running
+    shown.ZielProzent = 55;
     Session.ZielProzent = 55;
     const int result = OpenAt(now, [](ChargeTimer& d) {
         SaveShot(d, "ChargeTimer");
@@ -77,11 +85,14 @@ TEST_F(ChargeTimerTest, OpensAtTheCurrentMomentAndStartKeepsIt) {
         EXPECT_EQ(d.m_valueProzent->GetLabel(), "100 %");
         EXPECT_EQ(d.m_changeDate->GetValue(), 0);
         ClickOn(d.Ok);
-    });
+    }, shown);
     EXPECT_EQ(result, wxID_OK);
-    EXPECT_EQ(Session.TimerTarget, now);  // seconds of the opening moment included
-    EXPECT_EQ(Session.ZielProzent, 100);
-    EXPECT_FALSE(Session.TimerStarted);  // the opener switches the timer on, not the dialog
+    EXPECT_EQ(ziel, now);  // seconds of the opening moment included
+    EXPECT_EQ(zielProzent, 100);
+    // The opener hands the target to the control and switches the timer on, not the dialog.
+    EXPECT_FALSE(Session.TimerTarget.IsValid());
+    EXPECT_EQ(Session.ZielProzent, 55);
+    EXPECT_FALSE(Session.TimerStarted);
 }
 
 TEST_F(ChargeTimerTest, EveryClickMovesOneDayAndTheButtonRangeNeverLimits) {
@@ -98,7 +109,7 @@ TEST_F(ChargeTimerTest, EveryClickMovesOneDayAndTheButtonRangeNeverLimits) {
         EXPECT_EQ(Date(d), "21.11.2026");
         ClickOn(d.Ok);
     });
-    EXPECT_EQ(Session.TimerTarget, now - wxTimeSpan::Days(15));
+    EXPECT_EQ(ziel, now - wxTimeSpan::Days(15));
 }
 
 TEST_F(ChargeTimerTest, DateStepsRollOverMonthsAndYearsAndAcrossClockChanges) {
@@ -127,8 +138,9 @@ TEST_F(ChargeTimerTest, DateStepsRollOverMonthsAndYearsAndAcrossClockChanges) {
             ClickOn(d.Ok);
         });
         const wxTimeSpan day = wxTimeSpan::Hours(24);
-        EXPECT_EQ(Session.TimerTarget, c.up ? c.opened + day : c.opened - day);
-        EXPECT_EQ(Session.TimerTarget.GetHour(), c.hour);
+        ASSERT_TRUE(ziel.IsValid()) << c.opened.FormatISOCombined();
+        EXPECT_EQ(ziel, c.up ? c.opened + day : c.opened - day);
+        EXPECT_EQ(ziel.GetHour(), c.hour);
     }
 }
 
@@ -141,10 +153,11 @@ TEST_F(ChargeTimerTest, HourAndMinuteSetTheTargetAndKeepDateAndSeconds) {
         EXPECT_EQ(d.m_targetMinuten->GetValue(), 35);
         ClickOn(d.Ok);
     });
-    EXPECT_EQ(Session.TimerTarget, Local(6, wxDateTime::Dec, 2026, 17, 35, 25));
+    EXPECT_EQ(ziel, Local(6, wxDateTime::Dec, 2026, 17, 35, 25));
 }
 
-// The dialog edits copies: what the user sets reaches the timer's target only with "Start".
+// The dialog edits copies: what the user sets goes back to its opener only with "Start", and
+// the records of the control stay untouched while it is open and after it.
 TEST_F(ChargeTimerTest, SliderSetsTheLevelAndOnlyStartAppliesTheEdits) {
     const wxDateTime now = Local(6, wxDateTime::Dec, 2026, 14, 37, 25);
     const wxDateTime running = Local(9, wxDateTime::Dec, 2026, 7, 0);
@@ -160,10 +173,14 @@ TEST_F(ChargeTimerTest, SliderSetsTheLevelAndOnlyStartAppliesTheEdits) {
             EXPECT_EQ(Session.ZielProzent, 55);  // not while the dialog is open
             EXPECT_EQ(Session.TimerTarget, running);
             ClickOn(start ? d.Ok : d.back);
-        });
+        }, Session);
         EXPECT_EQ(result, start ? wxID_OK : wxID_CANCEL);
-        EXPECT_EQ(Session.ZielProzent, start ? 80 : 55);
-        EXPECT_EQ(Session.TimerTarget, start ? now + wxTimeSpan::Days(1) : running);
+        if (start) {
+            EXPECT_EQ(zielProzent, 80);
+            EXPECT_EQ(ziel, now + wxTimeSpan::Days(1));
+        }
+        EXPECT_EQ(Session.ZielProzent, 55);
+        EXPECT_EQ(Session.TimerTarget, running);
     }
 }
 
@@ -172,9 +189,10 @@ TEST_F(ChargeTimerTest, SliderSetsTheLevelAndOnlyStartAppliesTheEdits) {
 TEST_F(ChargeTimerTest, RunningTimerOpensAtItsTargetAndStartKeepsIt) {
     const wxDateTime now = Local(6, wxDateTime::Dec, 2026, 14, 37, 25);
     const wxDateTime running = Local(9, wxDateTime::Dec, 2026, 7, 5, 10);
-    Session.TimerTarget = running;
-    Session.ZielProzent = 70;
-    Session.TimerStarted = true;
+    SessionAnlage shown;
+    shown.TimerTarget = running;
+    shown.ZielProzent = 70;
+    shown.TimerStarted = true;
     const int result = OpenAt(now, [](ChargeTimer& d) {
         EXPECT_EQ(Date(d), "09.12.2026");
         EXPECT_EQ(d.m_targetStunde->GetValue(), 7);
@@ -182,9 +200,8 @@ TEST_F(ChargeTimerTest, RunningTimerOpensAtItsTargetAndStartKeepsIt) {
         EXPECT_EQ(d.m_targetProzent->GetValue(), 70);
         EXPECT_EQ(d.m_valueProzent->GetLabel(), "70%");
         ClickOn(d.Ok);
-    });
-    Session.TimerStarted = false;
+    }, shown);
     EXPECT_EQ(result, wxID_OK);
-    EXPECT_EQ(Session.TimerTarget, running);
-    EXPECT_EQ(Session.ZielProzent, 70);
+    EXPECT_EQ(ziel, running);
+    EXPECT_EQ(zielProzent, 70);
 }

@@ -1,4 +1,5 @@
 // The hardware setup dialog driven as a user would, and what reaches "Config.cfg".
+#include "ControlThread.h"
 #include "DialogDriver.h"
 #include "Globals.h"
 #include "NET.h"
@@ -97,6 +98,10 @@ TEST_F(SetupDlgTest, OkStoresSelectionsAndTypedAddressesAndEmptyNamesForUntouche
     const char* const bar[] = {"S10 E3DC", "", "", "", "KEBA P30", ""};
     for (int field = 0; field < 6; ++field)
         EXPECT_EQ(frame->StatusBar->GetStatusText(field), bar[field]) << field;
+    // At its next run the control reads the new devices, each with a fresh error count.
+    Steuerung.ApplyMessages();
+    EXPECT_EQ(Anlagenkonfig.S_Wallbox, "KEBA P30");
+    EXPECT_EQ(Anlagenkonfig.S_SolarzaehlerIp, "127.0.0.4");
     for (int count : {Solar.Errorcount, WR.Errorcount, Haus.Errorcount, Netz.Errorcount,
                       WallboxV.Errorcount})
         EXPECT_EQ(count, 0);
@@ -140,7 +145,9 @@ TEST_F(SetupDlgTest, CancelLeavesFileConfigStatusBarAndCountersAlone) {
     EXPECT_EQ(OrventoFrame::config.S_Wallbox, "KEBA P30");
     EXPECT_EQ(OrventoFrame::config.S_WallboxIp, "");
     EXPECT_EQ(frame->StatusBar->GetStatusText(4), wxString::FromUTF8("unverändert"));
+    Steuerung.ApplyMessages();  // nothing reaches the control either
     EXPECT_EQ(Netz.Errorcount, 3);
+    EXPECT_EQ(Anlagenkonfig.S_WallboxIp, "");
 }
 
 TEST_F(SetupDlgTest, StorageSystemS10SelectsTheThreeMetersAndOtherEntriesLeaveThem) {

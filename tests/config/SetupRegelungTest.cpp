@@ -1,4 +1,5 @@
 // The control setup dialog driven as a user would: presetting, "Config.cfg", Regelung, station.
+#include "ControlThread.h"
 #include "DialogDriver.h"
 #include "WindowState.h"
 #include "NET.h"
@@ -66,6 +67,8 @@ protected:
         wxCommandEvent menu(wxEVT_COMMAND_MENU_SELECTED, OrventoFrame::ID_MenuRegelung);
         frame->ProcessWindowEvent(menu);
     }
+    // The control's next run begins: it takes the saved parameters and tells the station.
+    static void NextRun() { Steuerung.ApplyMessages(); }
     OrventoFrame* frame = nullptr;
     std::vector<Sent> sent;
 };
@@ -93,6 +96,8 @@ TEST_F(SetupRegelungTest, OkWithoutChangesWritesTheShownWholeNumbersAndSendsFail
         "Maximaler_Bezug_Ladung=250", "TimerBezugLaden=45", "MaxLadeStrom=16000",
         "FailsafeTimeout=300", "FailsafeStrom=7000"};
     EXPECT_EQ(parameters, expected);
+    EXPECT_TRUE(sent.empty());  // the window itself talks to no device
+    NextRun();
     EXPECT_EQ(Regelung.initBilanz, 3400);
     EXPECT_EQ(Regelung.Ladebilanz, -150);
     ASSERT_EQ(sent.size(), 1u);
@@ -113,6 +118,7 @@ TEST_F(SetupRegelungTest, CancelChangesNothingAndSendsNothing) {
     EXPECT_EQ(ReadFileBytes("Config.cfg"), before);
     EXPECT_EQ(OrventoFrame::config.S_initBilanz, config.S_initBilanz);
     EXPECT_EQ(OrventoFrame::config.S_nurSonne, "1");
+    NextRun();
     EXPECT_DOUBLE_EQ(Regelung.initBilanz, 3400.9);
     EXPECT_EQ(Regelung.failsafeTimeout, 300);
     EXPECT_TRUE(Regelung.nurSonne);
@@ -136,6 +142,7 @@ TEST_F(SetupRegelungTest, TypedTextsAreStoredAsTypedAndConvertedByTheirLeadingNu
     EXPECT_EQ(lines[18], "MaxLadeStrom=16 A");
     EXPECT_EQ(lines[19], "FailsafeTimeout=0");
     EXPECT_EQ(lines[20], "FailsafeStrom=8000.7");
+    NextRun();
     EXPECT_EQ(Regelung.maxLadeStrom, 16);
     EXPECT_EQ(Regelung.maxBezug, 0);
 
@@ -160,9 +167,10 @@ TEST_F(SetupRegelungTest, ModeFromTheDialogReplacesTheTimerPictureButKeepsTheTim
     });
     OpenRegelung();
     EXPECT_EQ(ReadFileLines("Config.cfg").at(12), "NurSonne=0");
-    EXPECT_FALSE(Regelung.nurSonne);
     EXPECT_FALSE(frame->nurSonne);
     EXPECT_EQ(ShownColour(frame->m_Modus), *wxBLUE);
+    NextRun();
+    EXPECT_FALSE(Regelung.nurSonne);
     EXPECT_TRUE(Session.TimerStarted);
 }
 
@@ -252,5 +260,6 @@ TEST_F(SetupRegelungTest, LabelsNameTheirUnitsAndLowCurrentsGetAHintThatDoesNotB
     OpenRegelung();
     ASSERT_EQ(driver.opened, 1);
     EXPECT_EQ(ReadFileLines("Config.cfg").at(18), "MaxLadeStrom=16");
+    NextRun();
     EXPECT_EQ(Regelung.maxLadeStrom, 16);
 }
