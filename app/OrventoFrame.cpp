@@ -144,6 +144,10 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     m_avLeistung = Text(this, ID_STATICTEXT17, _("22000"), 424, 232);
     StaticText18 = Text(this, ID_STATICTEXT29, _("W"), 472, 232);
     mCountdown = Text(this, ID_Countdown, wxEmptyString, 504, 232);
+    // A write that failed (a full or read-only card) says so in red across the window's foot.
+    m_schreibHinweis = Text(this, wxID_ANY, wxEmptyString, 8, 414, wxSize(784, -1));
+    m_schreibHinweis->SetForegroundColour(wxColour(255, 0, 0));
+    m_schreibHinweis->Hide();
     StaticText12 = Text(this, ID_STATICTEXT15, _("freigegebene Leistung"), 264, 256);
     m_releasedLeistung = Text(this, ID_STATICTEXT18, _("22000"), 424, 256, wxSize(46, 24));
     m_freigegebenEinheit = Text(this, ID_STATICTEXT33, _("W"), 472, 256);

@@ -119,6 +119,8 @@ public:
     wxStaticText* m_avLeistung = nullptr;
     wxStaticText* StaticText18 = nullptr;
     wxStaticText* mCountdown = nullptr;
+    wxStaticText* m_schreibHinweis = nullptr;  // a failed write, in red; hidden when none
+    void ShowWriteNotice();
     wxStaticText* StaticText12 = nullptr;
     wxStaticText* m_releasedLeistung = nullptr;
     wxStaticText* m_freigegebenEinheit = nullptr;
@@ -204,6 +206,7 @@ private:
     void ShowThresholdControls(bool show);
 
     uint64_t shownCycles = 0;   // the snapshot shown last
+    uint64_t shownWrites = 0;   // WriteStatus::Changes() when the notice was last shown
     uint64_t shownHinweis = 0;  // the control's warning shown last
     uint64_t lastPosted = 0;    // the window's newest message to the control
     bool controlHere = false;   // the caller plays the control thread (OnInit(false))

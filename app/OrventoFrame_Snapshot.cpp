@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ControlThread.h"
 #include "StatusTexts.h"
+#include "WriteStatus.h"
 #include "WindowState.h"
 #include "NumberText.h"
 #include "OrventoFrame.h"
@@ -45,6 +46,16 @@ void OrventoFrame::ShowSnapshot(const Snapshot& s) {
     ShowControlsAndPictures(s);
     ShowTimers(s);
     ShowControlWarning(s);
+    ShowWriteNotice();
+}
+
+void OrventoFrame::ShowWriteNotice() {
+    const uint64_t changes = WriteStatus::Changes();
+    if (changes == shownWrites) return;
+    shownWrites = changes;
+    const wxString notice = WriteStatus::Notice();
+    m_schreibHinweis->SetLabel(notice);
+    m_schreibHinweis->Show(!notice.empty());
 }
 
 void OrventoFrame::RunCycleHere() {
