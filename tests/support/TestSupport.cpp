@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 #include "Clock.h"
 #include "DeviceWatch.h"
+#include "KEBAP30.h"
+#include "KebaPacing.h"
 #include "Globals.h"
 #include "NET.h"
 #include "OrventoFrame.h"
@@ -52,7 +54,10 @@ void ResetGlobals() {
     OrventoFrame::config = OrventoFrame::CONFIG();
     NET::commandHook = nullptr;
     Clock::SetForTesting(nullptr);
+    Clock::SetMonoForTesting(nullptr);
     DeviceWatch::ResetAll();
+    P30.ResetForTesting();
+    KebaPacing::SetSleeperForTesting(nullptr);
 }
 
 std::string ReadFileBytes(const std::string& path) {
