@@ -17,18 +17,24 @@ KebaPacing::Sleeper& TestSleeper() {
 }
 }  // namespace
 
-int64_t KebaPacing::Moments::Silence(int64_t nowMs) const {
-    return any ? std::max<int64_t>(0, silentUntilMs - nowMs) : 0;
+int64_t KebaPacing::Moments::Silence(int64_t now) const {
+    return any ? std::max<int64_t>(0, silentUntil - now) : 0;
 }
 
-int64_t KebaPacing::Moments::Wait(int64_t nowMs) const {
+int64_t KebaPacing::Moments::Wait(int64_t now) const {
     if (!any) return 0;
-    return std::max({int64_t{0}, lastMs + GapMs - nowMs, Silence(nowMs)});
+    return std::max({int64_t{0}, last + GapMs * perMs - now, Silence(now)});
 }
 
-int64_t KebaPacing::RealMs() {
+void KebaPacing::Moments::Sent(int64_t now, bool disable) {
+    any = true;
+    last = now;
+    if (disable) silentUntil = now + SilenceAfterDisableMs * perMs;
+}
+
+int64_t KebaPacing::RealMicros() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 int64_t KebaPacing::WaitMs() const { return program.Wait(Clock::MonoMs()); }
@@ -46,18 +52,14 @@ void KebaPacing::AwaitTurn() {
         if (wait > 0) sleeper(wait);
         return;
     }
-    const int64_t wait = std::max(WaitMs(), real.Wait(RealMs()));
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    const int64_t waitMicros = std::max(WaitMs() * 1000, real.Wait(RealMicros()));
+    if (waitMicros > 0) std::this_thread::sleep_for(std::chrono::microseconds(waitMicros));
 }
 
 void KebaPacing::Sent(const wxString& text) {
     const bool disable = text == "ena 0";
-    for (auto [moments, now] : {std::pair<Moments*, int64_t>{&program, Clock::MonoMs()},
-                                std::pair<Moments*, int64_t>{&real, RealMs()}}) {
-        moments->any = true;
-        moments->lastMs = now;
-        if (disable) moments->silentUntilMs = now + SilenceAfterDisableMs;
-    }
+    program.Sent(Clock::MonoMs(), disable);
+    real.Sent(RealMicros(), disable);
 }
 
 void KebaPacing::SetSleeperForTesting(Sleeper sleeper) {

@@ -29,15 +29,19 @@ public:
     static void SetSleeperForTesting(Sleeper sleeper);
 
 private:
+    // The moments on one clock, in its own ticks (perMs ticks a millisecond).
     struct Moments {
-        bool any = false;         // a datagram left since the start
-        int64_t lastMs = 0;       // when the last one left
-        int64_t silentUntilMs = 0;  // end of the silence after "ena 0"
-        int64_t Wait(int64_t nowMs) const;
-        int64_t Silence(int64_t nowMs) const;
+        int64_t perMs = 1;
+        bool any = false;       // a datagram left since the start
+        int64_t last = 0;       // when the last one left
+        int64_t silentUntil = 0;  // end of the silence after "ena 0"
+        int64_t Wait(int64_t now) const;
+        int64_t Silence(int64_t now) const;
+        void Sent(int64_t now, bool disable);
     };
-    static int64_t RealMs();
+    static int64_t RealMicros();
 
-    Moments program;  // on Clock::MonoMs()
-    Moments real;     // on the machine's steady clock
+    Moments program{1};    // on Clock::MonoMs()
+    Moments real{1000};    // on the machine's steady clock, in µs: whole milliseconds would
+                           // round a 99.2 ms gap up to 100
 };
