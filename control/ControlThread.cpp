@@ -109,20 +109,21 @@ void ControlThread::Publish() {
 }
 
 void ControlThread::StartSequence() {
+    // The sequences go out whole, whatever the station was told before.
     NET net;
-    net.SendCMDWallbox(_T("Anzeige Online"));
-    net.SendCMDWallbox(_T("failsafe"));
-    net.SendCMDWallbox(_T("disable"));
+    net.SendCMDWallboxAlways(_T("Anzeige Online"));
+    net.SendCMDWallboxAlways(_T("failsafe"));
+    net.SendCMDWallboxAlways(_T("disable"));
     clogg.LogEntry(_("Programm gestartet"));
 }
 
 void ControlThread::ShutdownSequence() {
     NET net;
-    net.SendCMDWallbox(_T("Anzeige Offline"));
+    net.SendCMDWallboxAlways(_T("Anzeige Offline"));
     Regelung.failsafeTimeout = 0;  // a timeout of 0 switches the station's failsafe off
-    net.SendCMDWallbox(_T("failsafe"));
-    net.SendCMDWallbox(_T("enable"));
-    net.SendCMDWallbox(_T("Stop"));
+    net.SendCMDWallboxAlways(_T("failsafe"));
+    net.SendCMDWallboxAlways(_T("enable"));
+    net.SendCMDWallboxAlways(_T("Stop"));
     clogg.LogEntry(_("Programmende"));
 }
 

@@ -1,8 +1,10 @@
 // KEBA P30 client: report parsing, field mapping and scaling, request/answer over UDP 7090.
 #include "KEBAP30.h"
+#include "Clock.h"
 #include "Globals.h"
 #include "NumberText.h"
 #include "cUDP.h"
+#include <algorithm>
 #include <wx/intl.h>
 
 namespace {
@@ -19,12 +21,20 @@ bool Valid(const wxArrayString& lines, size_t minimumEntries, const char* id) {
 bool IsTransportError(const wxString& answer) {
     return answer.size() >= 2 && answer[0] == '-' && answer.Mid(1).IsNumber();
 }
+
+bool IsReportRequest(const wxString& text) { return text.StartsWith("report "); }
+
+// Commands that wait are kept one per word: a newer "curr" replaces an older one.
+wxString Word(const wxString& wire) { return wire.BeforeFirst(' '); }
 }  // namespace
 
 wxString KEBAP30::Exchange(cUDP& udp, const wxString& ip, const wxString& text,
                            const cUDP::Acceptor& accept, int windowMs) {
+    pacing.AwaitTurn();
     const int32_t sent = udp.SEND(text, ip, kStationPort);
     if (sent != 0) return wxString::Format("%i", sent);
+    pacing.Sent(text);
+    memory.Sent(text, Clock::MonoMs());
     return udp.RECEIVE(ip, kStationPort, accept, windowMs);
 }
 
@@ -61,8 +71,9 @@ wxString KEBAP30::Poll(wxString ip, wxString text) {
     cUDP udp;
     udp.quiet = true;
     udp.Listen(ip, kStationPort);  // before sending: a quick answer must find the port open
+    const bool retry = answering && IsReportRequest(text);
     const wxString answer =
-        Ask(udp, ip, text, accept, answering, answering ? cUDP::AnswerWindowMs : ShortWindowMs);
+        Ask(udp, ip, text, accept, retry, answering ? cUDP::AnswerWindowMs : ShortWindowMs);
     if (!IsTransportError(answer)) watch.Answered();
     else if (answering) watch.Failed(udp.lastError);  // else only the reads count
     return answer;
@@ -154,38 +165,156 @@ bool KEBAP30::CopyReport100() {
     return true;
 }
 
-int32_t KEBAP30::ReadRegister(wxString ip) {
-    static const struct {
-        const char* id;
-        bool (KEBAP30::*copy)();
-    } reports[] = {{"1", &KEBAP30::CopyReport1},
-                   {"2", &KEBAP30::CopyReport2},
-                   {"3", &KEBAP30::CopyReport3},
-                   {"100", &KEBAP30::CopyReport100}};
-    if (!watch.Due(ip)) return DeviceWatch::Absent;
+int32_t KEBAP30::ReadReport(cUDP& udp, const wxString& ip, const char* id,
+                            bool (KEBAP30::*copy)(), bool retry) {
+    const wxString request = wxString("report ") + id;
+    const wxString answer =
+        Ask(udp, ip, request, AcceptorFor(request), retry, cUDP::AnswerWindowMs);
+    if (IsTransportError(answer)) {
+        watch.Failed(udp.lastError);
+        return Whole(answer);
+    }
+    ParseReport(answer);
+    // The report asked for, but not complete: the fields of this and the later reports stay as
+    // they were.
+    if (!(this->*copy)()) {
+        watch.Failed(_("KEBA Report ") + id + _(L" unvollst\u00e4ndig"));
+        return -7;
+    }
+    Lines.Clear();
+    return 0;
+}
+
+int32_t KEBAP30::ReadReports(const wxString& ip) {
     const bool retry = watch.IsAnswering();  // a station that missed its last read is asked once
-    // One listening socket for the four exchanges of this read; it closes when the read ends.
+    // One listening socket for the exchanges of this read; it closes when the read ends.
     cUDP udp;
     udp.quiet = true;
     udp.Listen(ip, kStationPort);
-    for (const auto& report : reports) {
-        const wxString id = report.id;
-        const wxString request = "report " + id;
-        const wxString answer =
-            Ask(udp, ip, request, AcceptorFor(request), retry, cUDP::AnswerWindowMs);
-        if (IsTransportError(answer)) {
-            watch.Failed(udp.lastError);
-            return Whole(answer);
-        }
-        ParseReport(answer);
-        // The report asked for, but not complete: the fields of this and the later reports
-        // stay as they were.
-        if (!(this->*report.copy)()) {
-            watch.Failed(_("KEBA Report ") + id + _(L" unvollst\u00e4ndig"));
-            return -7;
-        }
-        Lines.Clear();
+    int32_t r = 0;
+    if (identityWanted) {
+        if ((r = ReadReport(udp, ip, "1", &KEBAP30::CopyReport1, retry)) != 0) return r;
+        identityWanted = false;
     }
-    watch.Answered();
+    if ((r = ReadReport(udp, ip, "2", &KEBAP30::CopyReport2, retry)) != 0) return r;
+    // A session starts or ends when the plug crosses the connected threshold.
+    const bool sessionChange = connectedBefore != (WallboxV.AutoVerbunden ? 1 : 0);
+    if ((r = ReadReport(udp, ip, "3", &KEBAP30::CopyReport3, retry)) != 0) return r;
+    if (sessionChange || detailWanted) {
+        if ((r = ReadReport(udp, ip, "100", &KEBAP30::CopyReport100, retry)) != 0) return r;
+        connectedBefore = WallboxV.AutoVerbunden ? 1 : 0;
+    }
     return 0;
+}
+
+// Another address is another station: it has been told nothing yet.
+void KEBAP30::Meet(const wxString& ip) {
+    if (ip == stationIp) return;
+    stationIp = ip;
+    memory = KebaCommandMemory();
+    held.clear();
+    identityWanted = true;
+    connectedBefore = -1;
+}
+
+int32_t KEBAP30::ReadRegister(wxString ip) {
+    Meet(ip);
+    // A station that was away may have restarted: who it is and what it holds are asked anew.
+    if (watch.IsAbsent()) {
+        identityWanted = true;
+        memory.Forget();
+    }
+    if (!watch.Due(ip)) return DeviceWatch::Absent;
+    const int32_t r = ReadReports(ip);
+    if (r != 0) return r;
+    watch.Answered();
+    // After the read's socket has closed: a command opens its own.
+    SendHeld(ip);
+    KeepFailsafeQuiet(ip);
+    return 0;
+}
+
+int32_t KEBAP30::AnswerCode(const wxString& answer) {
+    if (answer.StartsWith("TCH-OK")) return 0;
+    if (answer.StartsWith("TCH-ERR")) return Refused;
+    return TruncInt(LeadingDouble(answer));
+}
+
+int32_t KEBAP30::Deliver(const wxString& ip, const wxString& wire) {
+    const int32_t code = AnswerCode(Poll(ip, wire));
+    memory.Answered(wire, code, Clock::MonoMs());
+    return code;
+}
+
+void KEBAP30::Hold(const wxString& wire) {
+    for (wxString& waiting : held)
+        if (Word(waiting) == Word(wire)) {
+            waiting = wire;
+            return;
+        }
+    held.push_back(wire);
+}
+
+void KEBAP30::SendHeld(const wxString& ip) {
+    for (size_t i = 0; i < held.size();) {
+        if (pacing.SilenceLeftMs() > 0) return;
+        const wxString wire = held[i];
+        const KebaCommandMemory::Verdict verdict =
+            memory.Judge(wire, Clock::MonoMs(), Regelung.failsafeTimeout);
+        if (verdict == KebaCommandMemory::Verdict::TooSoon) {
+            ++i;
+            continue;
+        }
+        held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+        if (verdict == KebaCommandMemory::Verdict::Send) Deliver(ip, wire);
+    }
+}
+
+// Also while no car is connected and the control sends nothing, the failsafe hears from us.
+void KEBAP30::KeepFailsafeQuiet(const wxString& ip) {
+    const int64_t now = Clock::MonoMs();
+    const wxString wire = memory.RefreshDue(now, Regelung.failsafeTimeout);
+    if (wire.empty() || pacing.SilenceLeftMs() > 0) return;
+    if (memory.Judge(wire, now, Regelung.failsafeTimeout) != KebaCommandMemory::Verdict::Send)
+        return;
+    Deliver(ip, wire);
+}
+
+int32_t KEBAP30::Command(wxString ip, wxString wire, bool always) {
+    Meet(ip);
+    if (always) {
+        held.clear();
+        return Deliver(ip, wire);
+    }
+    // This wish replaces an older one of the same command that still waits.
+    held.erase(std::remove_if(held.begin(), held.end(),
+                              [&](const wxString& waiting) { return Word(waiting) == Word(wire); }),
+               held.end());
+    SendHeld(ip);
+    switch (memory.Judge(wire, Clock::MonoMs(), Regelung.failsafeTimeout)) {
+    case KebaCommandMemory::Verdict::Held:
+        return 0;  // the station holds it already
+    case KebaCommandMemory::Verdict::TooSoon:
+        Hold(wire);
+        return memory.LastFailure(wire);
+    case KebaCommandMemory::Verdict::Send:
+        break;
+    }
+    // Waiting out the silence would hold the cycle up to 2 s: the command goes with the next
+    // exchange after it instead.
+    if (pacing.SilenceLeftMs() > 0) {
+        Hold(wire);
+        return 0;
+    }
+    return Deliver(ip, wire);
+}
+
+void KEBAP30::ResetForTesting() {
+    stationIp.clear();
+    pacing = KebaPacing();
+    memory = KebaCommandMemory();
+    held.clear();
+    identityWanted = true;
+    connectedBefore = -1;
+    detailWanted = false;
 }

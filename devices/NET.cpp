@@ -78,17 +78,18 @@ wxString NET::KebaCommand(const wxString& cmd) {
     return "";
 }
 
-int32_t NET::KebaAnswerCode(const wxString& answer) {
-    if (answer == "TCH-OK :done") return 0;
-    return TruncInt(LeadingDouble(answer));
-}
+int32_t NET::KebaAnswerCode(const wxString& answer) { return KEBAP30::AnswerCode(answer); }
 
-int32_t NET::SendCMDWallbox(wxString cmd) {
+int32_t NET::SendCMDWallbox(wxString cmd) { return SendToStation(cmd, false); }
+
+int32_t NET::SendCMDWallboxAlways(wxString cmd) { return SendToStation(cmd, true); }
+
+int32_t NET::SendToStation(const wxString& cmd, bool always) {
     if (commandHook) return commandHook(cmd);
     const wxString device = Anlagenkonfig.S_Wallbox;
     const wxString ip = Anlagenkonfig.S_WallboxIp;
     if (device == kNone) return -10;
-    if (device == kKeba) return KebaAnswerCode(P30.Poll(ip, KebaCommand(cmd)));
+    if (device == kKeba) return P30.Command(ip, KebaCommand(cmd), always);
     if (device == kPhoenix) {
         if (cmd == "enable" || cmd == "disable" || cmd.StartsWith("freigeben")) {
             PHOENIX1 controller;

@@ -13,7 +13,12 @@ public:
     int32_t ReadSpeicher(wxString device, wxString ip);
     int32_t ReadNetz(wxString device, wxString ip);
     int32_t ReadWallbox(wxString device, wxString ip);
+    // A command of the program's vocabulary to the configured station. The KEBA P30 gets it
+    // only when it changes what the station holds, at the station's pace (KEBAP30::Command).
     int32_t SendCMDWallbox(wxString cmd);
+    // The same, but the KEBA P30 gets it whatever it holds: for the start-up and shut-down
+    // sequences, which must reach the station whole and in order.
+    int32_t SendCMDWallboxAlways(wxString cmd);
 
     // True when the configured station counts the session's energy itself (the KEBA P30);
     // the charge controller has no such counter.
@@ -21,7 +26,8 @@ public:
 
     // The KEBA P30 wire text of one command of the program's vocabulary ("" when unknown).
     static wxString KebaCommand(const wxString& cmd);
-    // The status of a KEBA answer: 0 for "TCH-OK :done", else the answer's leading number.
+    // The status of a KEBA answer: 0 for "TCH-OK :done", KEBAP30::Refused for "TCH-ERR...",
+    // else the answer's leading number.
     static int32_t KebaAnswerCode(const wxString& answer);
 
     // Test seam at the facade's boundary: when set, SendCMDWallbox hands each command to this
@@ -30,4 +36,5 @@ public:
 
 private:
     int32_t ReadStorage(const wxString& device, const wxString& ip, const char* registerText);
+    int32_t SendToStation(const wxString& cmd, bool always);
 };

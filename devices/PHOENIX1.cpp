@@ -54,12 +54,16 @@ int32_t PHOENIX1::ReadRegister(wxString ip) {
     WallboxV.MaxcurrentHW = bus.Reg2Double() * 1000;
     r = bus.Read(PWM);
     if (r != 0) return fail(r - 30);
-    // The setting only counts while charging was released before this read.
-    WallboxV.Maxcurrent = WallboxV.entsperrt ? bus.Reg2Double() * 1000 : 0;
-    WallboxV.actLeistung = WallboxV.entsperrt ? PhasePower(WallboxV.Maxcurrent) : 0;
+    const double setting = bus.Reg2Double() * 1000;
     const int32_t coil = bus.Read(EnableSet);
     if (coil == 0) WallboxV.entsperrt = bus.Reg2Bool() != 0;
     bus.Close();
+    // The setting only counts while charging is released, as the coil says in this very read:
+    // the release of the previous read would show 0 W on the first read after "enable", the
+    // surplus would look that much smaller, and solar-only control would disable again.
+    // Without the coil the last known release stands in.
+    WallboxV.Maxcurrent = WallboxV.entsperrt ? setting : 0;
+    WallboxV.actLeistung = WallboxV.entsperrt ? PhasePower(WallboxV.Maxcurrent) : 0;
     if (!WallboxV.AutoVerbunden || !WallboxV.charging) {
         WallboxV.Maxcurrent = 0;
         WallboxV.actLeistung = 0;

@@ -219,6 +219,7 @@ WallboxFenster::~WallboxFenster() {
     m_timer->Stop();
     delete m_timer;
     WallboxFensteroffen = false;
+    Steuerung.Post([] { P30.SetDetailWanted(false); });
 }
 
 void WallboxFenster::OnTimer(wxTimerEvent&) { OnInit(); }

@@ -4,10 +4,12 @@
 #include "SimNet.h"
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -15,6 +17,9 @@ constexpr uint16_t Port = 7090;
 constexpr double PhaseVolts = 230;
 constexpr size_t MaxRecorded = 10000;  // datagrams kept for "datagrams"; older ones dropped
 constexpr int MaxPerSettle = 1024;      // datagrams handled in one go, so the loop stays live
+constexpr auto MinGap = std::chrono::milliseconds(100);       // between any two datagrams
+constexpr auto SilenceAfterDisable = std::chrono::milliseconds(2000);
+constexpr auto MinRepeat = std::chrono::milliseconds(5000);   // between two of the same command
 const char* const Serial = "\"18347512\"";
 const char* const Ack = "TCH-OK :done";
 
@@ -68,6 +73,30 @@ std::string Escaped(const std::string& bytes) {
     }
     return text + "\"";
 }
+// One datagram and the moment the kernel received it (left as it was when none came along).
+ssize_t ReceiveStamped(int fd, char* buffer, size_t size, sockaddr_in& sender,
+                       std::chrono::system_clock::time_point& arrival) {
+    iovec part{buffer, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timeval))];
+    msghdr message{};
+    message.msg_name = &sender;
+    message.msg_namelen = sizeof sender;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = recvmsg(fd, &message, 0);
+    if (got < 0) return got;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMP) continue;
+        timeval stamp{};
+        std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+        arrival = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(stamp.tv_sec) + std::chrono::microseconds(stamp.tv_usec)));
+    }
+    return got;
+}
 }  // namespace
 
 SimKeba::SimKeba(SimContext& context, const in_addr& address)
@@ -86,6 +115,8 @@ SimKeba::~SimKeba() {
 bool SimKeba::Start(std::string& error) {
     fd = BindUdp(address, Port, error);
     if (fd < 0) return false;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
     context.loop.Watch(fd, POLLIN, [this](short) { Receive(); });
     return true;
 }
@@ -96,14 +127,23 @@ void SimKeba::Receive() {
     for (int round = 0; round < MaxPerSettle && fd >= 0; ++round) {
         char buffer[2048];
         sockaddr_in sender{};
-        socklen_t length = sizeof sender;
-        const ssize_t got = recvfrom(fd, buffer, sizeof buffer, 0,
-                                     reinterpret_cast<sockaddr*>(&sender), &length);
+        Steady::time_point arrival = Steady::now();
+        const ssize_t got = ReceiveStamped(fd, buffer, sizeof buffer, sender, arrival);
         if (got < 0) return;
         const std::string request(buffer, size_t(got));
         if (datagrams.size() >= MaxRecorded) datagrams.pop_front();
         datagrams.push_back(request);
+        const std::string broken = Violation(request, arrival);
+        if (!broken.empty()) {
+            if (violations.size() >= MaxRecorded) violations.pop_front();
+            violations.push_back(broken + ": " + request);
+            if (strict) continue;  // dropped, as a real station may drop it
+        }
         const std::vector<std::string> words = Split(request);
+        if (Refusing(words, request)) {
+            SendAfterDelay("TCH-ERR:refused\n", sender);
+            continue;
+        }
         Apply(words);
         // Like the real station: status pushes go to the last sender of a command.
         if (!words.empty() && words[0] != "report") {
@@ -113,6 +153,39 @@ void SimKeba::Receive() {
         if (pushEach) Push();
         Reply(request, sender);
     }
+}
+
+// What the datagram arriving now breaks of the guide's pace; "" when it keeps it. Every arrival
+// counts for the gap; only a datagram that was taken starts a silence or counts as a repeat.
+std::string SimKeba::Violation(const std::string& request, Steady::time_point now) {
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    const bool report = request.rfind("report", 0) == 0;
+    std::string why;
+    const auto gap = now - lastArrival;
+    const auto earlier = commandsTaken.find(request);
+    if (anyArrival && gap < MinGap)
+        why = "gap " + std::to_string(duration_cast<milliseconds>(gap).count()) + " ms";
+    else if (anyArrival && now < silentUntil)
+        why = "silence";
+    else if (!report && earlier != commandsTaken.end() && now - earlier->second < MinRepeat)
+        why = "repeat after " +
+              std::to_string(duration_cast<milliseconds>(now - earlier->second).count()) + " ms";
+    anyArrival = true;
+    lastArrival = now;
+    if (!why.empty()) return why;
+    if (!report) commandsTaken[request] = now;
+    if (request == "ena 0") silentUntil = now + SilenceAfterDisable;
+    return "";
+}
+
+// The "refuse" fault: a command (never a report) is answered "TCH-ERR" and not applied.
+bool SimKeba::Refusing(const std::vector<std::string>& words, const std::string& request) {
+    if (fault.kind != Fault::Refuse || fault.times == 0) return false;
+    if (words.empty() || words[0] == "report") return false;
+    if (!fault.only.empty() && fault.only != request) return false;
+    if (fault.times > 0) --fault.times;
+    return true;
 }
 
 int SimKeba::ReleasedMilliamps() const {
@@ -147,7 +220,12 @@ void SimKeba::Tick(double realSeconds) {
     energyPresent += tenthWh;
     energyTotal += tenthWh;
     sinceCommand += seconds;
-    if (failsafeTimeout > 0 && sinceCommand > failsafeTimeout) currUser = failsafeCurr;
+    // As the real station: the failsafe current replaces the user's current once per lapse.
+    if (failsafeTimeout > 0 && sinceCommand > failsafeTimeout && !failsafeFired) {
+        currUser = failsafeCurr;
+        failsafeFired = true;
+        ++failsafeFirings;
+    }
     sincePush += seconds;
     PushOnChange();
 }
@@ -180,16 +258,19 @@ void SimKeba::Apply(const std::vector<std::string>& words) {
     if (name == "ena" && words.size() >= 2 && ParseInt(words[1], 0, 1, value)) {
         enableSys = value == 1;
         sinceCommand = 0;
+        failsafeFired = false;
     } else if (name == "curr" && words.size() >= 2 && ParseInt(words[1], 0, 63000, value) &&
                (value == 0 || value >= 6000)) {
         currUser = int(value);
         sinceCommand = 0;
+        failsafeFired = false;
     } else if (name == "failsafe" && words.size() >= 3 && ParseInt(words[1], 0, 600, value) &&
                (value == 0 || value >= 10) && ParseInt(words[2], 0, 63000, current)) {
         // The station takes a failsafe timeout of 0 (off) or 10 ... 600 s only.
         failsafeTimeout = int(value);
         failsafeCurr = int(current);
         sinceCommand = 0;
+        failsafeFired = false;
     } else if (name == "display" && words.size() >= 5) {
         display.clear();
         for (size_t i = 5; i < words.size(); ++i) display += (i > 5 ? " " : "") + words[i];
@@ -217,7 +298,8 @@ std::string SimKeba::Answer(const std::string& request) {
 
 void SimKeba::Reply(const std::string& request, const sockaddr_in& sender) {
     std::string text = Answer(request);
-    const bool applies = fault.kind != Fault::None && fault.times != 0 &&
+    const bool applies = fault.kind != Fault::None && fault.kind != Fault::Refuse &&
+                         fault.times != 0 &&
                          (fault.only.empty() || fault.only == request);
     if (applies) {
         if (fault.times > 0) --fault.times;
@@ -234,7 +316,8 @@ void SimKeba::Reply(const std::string& request, const sockaddr_in& sender) {
                  : request == "report 3" ? Report100()
                                          : Report1();
             break;
-        case Fault::None: break;
+        case Fault::None:
+        case Fault::Refuse: break;
         }
     }
     SendAfterDelay(text, sender);
@@ -331,7 +414,7 @@ std::string SimKeba::SetFault(const std::vector<std::string>& words) {
     static const std::vector<std::pair<std::string, Fault>> kinds = {
         {"none", Fault::None}, {"silence", Fault::Silence}, {"late", Fault::Late},
         {"garbage", Fault::Garbage}, {"truncated", Fault::Truncated},
-        {"wrongreport", Fault::WrongReport}};
+        {"wrongreport", Fault::WrongReport}, {"refuse", Fault::Refuse}};
     FaultSetting wanted;
     bool known = false;
     for (const auto& kind : kinds)
@@ -339,7 +422,7 @@ std::string SimKeba::SetFault(const std::vector<std::string>& words) {
             wanted.kind = kind.second;
             known = true;
         }
-    if (!known) return "error keba: fault none|silence|late|garbage|truncated|wrongreport";
+    if (!known) return "error keba: fault none|silence|late|garbage|truncated|wrongreport|refuse";
     long value = 0;
     for (size_t i = 2; i < words.size(); ++i) {
         if (words[i] == "report" && i + 1 < words.size()) wanted.only = "report " + words[++i];
@@ -377,7 +460,15 @@ std::string SimKeba::Status() const {
            " enable " + (enableSys ? "1" : "0") + " user " + (enableUser ? "1" : "0") +
            " curr " + std::to_string(currUser) + " phases " + std::to_string(phases) +
            " power " + Number(CarPowerW()) + " failsafe " + std::to_string(failsafeTimeout) +
-           " " + std::to_string(failsafeCurr) + " display " + Escaped(display);
+           " " + std::to_string(failsafeCurr) + " display " + Escaped(display) + " fired " +
+           std::to_string(failsafeFirings);
+}
+
+std::string SimKeba::TakeViolations() {
+    std::string reply = "ok";
+    for (const std::string& violation : violations) reply += " " + Escaped(violation);
+    violations.clear();
+    return reply;
 }
 
 std::string SimKeba::TakeDatagrams() {
@@ -392,6 +483,11 @@ std::string SimKeba::Control(const std::vector<std::string>& words) {
     long value = 0;
     if (words.size() == 1 && words[0] == "status") return Status();
     if (words.size() == 1 && words[0] == "datagrams") return TakeDatagrams();
+    if (words.size() == 1 && words[0] == "violations") return TakeViolations();
+    if (words.size() == 2 && words[0] == "strict" && (words[1] == "on" || words[1] == "off")) {
+        strict = words[1] == "on";
+        return "ok";
+    }
     if (!words.empty() && words[0] == "fault") return SetFault(words);
     if (words.size() == 2 && words[0] == "car") return SetCar(words[1]);
     if (words.size() == 2 && words[0] == "push") return SetPush(words[1]);

@@ -5,18 +5,24 @@
 #include <chrono>
 #include <string>
 #include <deque>
+#include <map>
 #include <vector>
 
 // Answers "report 1", "2", "3" and "100" in the station's text format, acknowledges every
 // command with "TCH-OK :done" and applies it; the car draws the released current while the
 // station is enabled. Answers go, as with the real station, to port 7090 of the sender.
+// It holds its clients to the station's programming guide: a datagram within 100 ms of the
+// previous one, anything within 2 s after "ena 0", and the same command (not a report) again
+// within 5 s are ignored (no effect, no answer) and logged for "violations". Its failsafe
+// fires when no "curr" or "ena" came within the timeout.
 class SimKeba : public SimDevice, public SimCarLoad {
 public:
     SimKeba(SimContext& context, const in_addr& address);
     ~SimKeba() override;
     bool Start(std::string& error) override;
     // "car none|plugged|full", "phases 1..3", "hw <mA>", "status", "datagrams",
-    // "fault none|silence|late [ms]|garbage|truncated|wrongreport [report N] [times N]",
+    // "violations", "strict on|off",
+    // "fault none|silence|late [ms]|garbage|truncated|wrongreport|refuse [report N] [times N]",
     // "delay <ms>", "push now|each|off".
     std::string Control(const std::vector<std::string>& words) override;
     void Settle() override;
@@ -29,7 +35,10 @@ public:
 
 private:
     enum class Car { None, Plugged, Full };
-    enum class Fault { None, Silence, Late, Garbage, Truncated, WrongReport };
+    enum class Fault { None, Silence, Late, Garbage, Truncated, WrongReport, Refuse };
+    // Arrival times come from the kernel (SO_TIMESTAMP, the system clock), so the loop's own
+    // delays in handling a datagram do not shorten or stretch the gaps it sees.
+    using Steady = std::chrono::system_clock;
     struct FaultSetting {
         Fault kind = Fault::None;
         int ms = 50;
@@ -38,6 +47,9 @@ private:
     };
 
     void Receive();
+    std::string Violation(const std::string& request, Steady::time_point now);
+    bool Refusing(const std::vector<std::string>& words, const std::string& request);
+    std::string TakeViolations();
     void Reply(const std::string& request, const sockaddr_in& sender);
     void Send(const std::string& text, sockaddr_in to);
     void SendAfterDelay(const std::string& text, sockaddr_in to, int extraMs = 0);
@@ -86,4 +98,13 @@ private:
     int pushedState = -1, pushedPlug = -1;
     double sincePush = 0;         // s of plant time since the last energy push
     std::deque<std::string> datagrams;  // oldest first; the oldest goes when the record is full
+    // The guide's pace, on the real clock (the wire's), not the plant's.
+    bool strict = true;                  // ignore what breaks the pace (else only log it)
+    bool anyArrival = false;
+    Steady::time_point lastArrival{};
+    Steady::time_point silentUntil{};    // 2 s after "ena 0"
+    std::map<std::string, Steady::time_point> commandsTaken;  // by text, for the 5 s rule
+    std::deque<std::string> violations;  // "gap 3 ms: report 3", oldest first
+    bool failsafeFired = false;          // in this lapse; a "curr" or "ena" ends it
+    int failsafeFirings = 0;
 };

@@ -151,17 +151,21 @@ TEST_F(ProgramTest, StorageSystemThatVanishesStopsSolarCharging) {
     Commands(sim);
 
     ASSERT_EQ(sim.Command("s10 fault blackhole"), "ok");
+    // The station holds its release: it is not told it again, and not disabled.
     for (int i = 0; i < 14; ++i) {
         cycles.Run(1);
-        ASSERT_EQ(CountStartingWith(Commands(sim), "curr "), 1u) << "failed cycle " << i + 1;
+        ASSERT_EQ(CountStartingWith(Commands(sim), "ena 0"), 0u) << "failed cycle " << i + 1;
     }
+    EXPECT_NE(sim.Command("keba status").find("enable 1"), std::string::npos);
     // A failure, not the last value: the storage system is absent by now and tried every 10 s.
     const wxString solarField = frame->StatusBar->GetStatusText(0);
     EXPECT_TRUE(solarField == "Solar: abwesend" || solarField == "Solar: connect?") << solarField;
     cycles.Run(1);
-    EXPECT_EQ(Commands(sim),
-              (std::vector<std::string>{"ena 0", "display 0 1 300 0  Sonne?"}));
-    cycles.Run(10);
+    EXPECT_EQ(Commands(sim), std::vector<std::string>{"ena 0"});
+    // After "ena 0" the station hears nothing for 2 s: the display waits for the next read.
+    cycles.Run(1);
+    EXPECT_EQ(Commands(sim), std::vector<std::string>{"display 0 1 300 0  Sonne?"});
+    cycles.Run(9);
     EXPECT_EQ(Commands(sim), std::vector<std::string>{});
     EXPECT_FALSE(WallboxV.entsperrt);  // as the station reports it
     EXPECT_NE(sim.Command("keba status").find("enable 0"), std::string::npos);
@@ -176,11 +180,99 @@ TEST_F(ProgramTest, StorageSystemThatVanishesStopsSolarCharging) {
     }
     ASSERT_FALSE(resumed.empty());
     EXPECT_EQ(resumed[0], "ena 1");
-    EXPECT_EQ(CountStartingWith(resumed, "curr "), 1u);
+    // A release only when it differs from the one the station held before the outage.
+    EXPECT_LE(CountStartingWith(resumed, "curr "), 1u);
+    EXPECT_NE(sim.Command("keba status").find("enable 1"), std::string::npos);
+    EXPECT_EQ(sim.Command("keba violations"), "ok");
     const std::string events = ReadFileBytes("Event.log");
     const size_t outage = events.find("Keine Netz- und Speicherwerte");
     EXPECT_NE(outage, std::string::npos);
     EXPECT_LT(outage, events.find("Netz- und Speicherwerte wieder vorhanden"));
+}
+
+// The quoted, escaped texts of a "keba datagrams" or "keba violations" reply, reports included.
+std::vector<std::string> Quoted(const std::string& reply) {
+    std::vector<std::string> texts;
+    std::string current;
+    bool quoted = false;
+    for (size_t i = 0; i < reply.size(); ++i) {
+        const char c = reply[i];
+        if (c == '"') {
+            if (quoted) texts.push_back(current);
+            quoted = !quoted;
+            current.clear();
+        } else if (quoted && c == '\\' && i + 1 < reply.size()) {
+            current += reply[++i];
+        } else if (quoted) {
+            current += c;
+        }
+    }
+    return texts;
+}
+
+// Runs measurement cycles in real time, one every 2 s as the timer does; the station's rules
+// are about real time on the wire.
+void RunRealCycles(OrventoFrame& frame, int count) {
+    for (int i = 0; i < count; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        frame.RunCycleHere();
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(2000));
+    }
+}
+
+// The station's programming guide on the wire, over half a minute of a session and without a
+// car: the simulated station (on the real clock) finds no datagram within 100 ms of another,
+// none within 2 s after "ena 0" and no command repeated within 5 s; a refused command is sent
+// again; and with a failsafe timeout of 10 s its failsafe never fires, also while no car is
+// connected and the control commands nothing.
+TEST_F(ProgramTest, TheStationsPaceOnTheWire) {
+    SimulatorProcess sim({"--s10", "127.0.0.71", "--keba", "127.0.0.72", "--speed", "1", "--set",
+                          "plant solar 8000", "--set", "plant house 500", "--set",
+                          "plant battery 0", "--set", "keba car plugged"});
+    ASSERT_TRUE(sim.ready()) << sim.ErrorOutput();
+    std::string config = SimulatedPlantConfig("127.0.0.71", "127.0.0.72");
+    const size_t timeout = config.find("FailsafeTimeout=600");
+    ASSERT_NE(timeout, std::string::npos);
+    config.replace(timeout, 19, "FailsafeTimeout=10");
+    WriteFileBytes("Config.cfg", config);
+    auto frame = std::make_unique<OrventoFrame>(nullptr);
+    frame->OnInit(false);  // the test plays the control thread
+    ASSERT_EQ(Regelung.failsafeTimeout, 10);
+
+    RunRealCycles(*frame, 4);
+    ASSERT_TRUE(WallboxV.charging);
+    std::vector<std::string> charging = Quoted(sim.Command("keba datagrams"));
+    // More house load: a new release. The next command is refused once ("TCH-ERR") and goes
+    // out again once 5 s have passed.
+    ASSERT_EQ(sim.Command("keba fault refuse times 1"), "ok");
+    ASSERT_EQ(sim.Command("plant house 1500"), "ok");
+    RunRealCycles(*frame, 5);
+    const std::vector<std::string> later = Quoted(sim.Command("keba datagrams"));
+    const auto refused = std::find_if(later.begin(), later.end(), [](const std::string& d) {
+        return d.rfind("report", 0) != 0;
+    });
+    ASSERT_NE(refused, later.end());
+    EXPECT_NE(std::find(refused + 1, later.end(), *refused), later.end()) << *refused;
+    std::vector<std::string> currents;
+    for (const std::string& d : later)
+        if (d.rfind("curr ", 0) == 0) currents.push_back(d);
+    ASSERT_FALSE(currents.empty());
+    EXPECT_NE(sim.Command("keba status").find(" curr " + currents.back().substr(6) + " "),
+              std::string::npos);
+    charging.insert(charging.end(), later.begin(), later.end());
+
+    ASSERT_EQ(sim.Command("keba car none"), "ok");
+    RunRealCycles(*frame, 7);  // 14 s without a car, longer than the failsafe timeout
+    const std::vector<std::string> away = Quoted(sim.Command("keba datagrams"));
+    EXPECT_NE(std::find(away.begin(), away.end(), "ena 0"), away.end());
+    EXPECT_GE(CountStartingWith(away, "curr ") + CountStartingWith(away, "ena "), 3u);
+
+    EXPECT_EQ(sim.Command("keba violations"), "ok");
+    const std::string status = sim.Command("keba status");
+    EXPECT_EQ(status.substr(status.rfind(" fired ")), " fired 0") << status;
+    // Reports 2 and 3 each cycle, and little besides.
+    EXPECT_LE(charging.size() + away.size(), 16u * 4);
+    frame.reset();
 }
 
 // Starts the program in the working directory; SIGTERM once ready(), then waits (bounded) for

@@ -86,9 +86,14 @@ TEST_F(HomeNetworkTest, TheStationIsReadAndCommanded) {
     EXPECT_GE(outcome.good, 14) << Describe(outcome);
     EXPECT_EQ(WallboxV.plug, 7);
     EXPECT_GE(outcome.slowestGood, std::chrono::milliseconds(4 * 2 * kOneWayMs));
-    outcome = Repeat(15, [&] { return NET::KebaAnswerCode(station.Poll(kKeba, "ena 1")); });
+    // A new value each time: the station ignores the same command again within 5 s.
+    int current = 6000;
+    outcome = Repeat(15, [&] {
+        current += 100;
+        return NET::KebaAnswerCode(station.Poll(kKeba, wxString::Format("curr %i", current)));
+    });
     EXPECT_GE(outcome.good, 14) << Describe(outcome);
-    EXPECT_NE(sim.Command("keba status").find(" enable 1 "), std::string::npos);
+    EXPECT_NE(sim.Command("keba status").find(" curr 7500 "), std::string::npos);
 }
 
 // The station's own status pushes and late answers arrive in the middle of the exchanges and
@@ -98,13 +103,16 @@ TEST_F(HomeNetworkTest, PushesAndLateAnswersAreNoAnswers) {
     KEBAP30 station;
     ASSERT_EQ(NET::KebaAnswerCode(station.Poll(kKeba, "ena 1")), 0);  // the last commander
     ASSERT_EQ(sim.Command("keba fault late 120 report 1 times 1"), "ok");
+    int current = 9990;  // a new value each time: the same command within 5 s is ignored
     const Outcome outcome = Repeat(10, [&] {
         const int32_t read = station.ReadRegister(kKeba);
-        return read != 0 ? read : NET::KebaAnswerCode(station.Poll(kKeba, "curr 10000"));
+        return read != 0 ? read
+                         : NET::KebaAnswerCode(
+                               station.Poll(kKeba, wxString::Format("curr %i", ++current)));
     });
     EXPECT_GE(outcome.good, 9) << Describe(outcome);
     EXPECT_EQ(WallboxV.State, 3);
-    EXPECT_EQ(WallboxV.Maxcurrent, 10000);
+    EXPECT_EQ(WallboxV.Maxcurrent, 9999);  // the last release, read in the last round
 }
 
 TEST_F(HomeNetworkTest, TheChargeControllerIsReadAndCommanded) {

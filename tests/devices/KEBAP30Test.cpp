@@ -1,8 +1,12 @@
 // Tests of the KEBA P30 client: report parsing, field mapping and scaling, reads over loopback.
+#include "Clock.h"
 #include "Globals.h"
+#include "KebaPacing.h"
 #include "KebaPeer.h"
 #include "KebaReports.h"
 #include "TestSupport.h"
+#include <mutex>
+#include <set>
 
 namespace {
 std::vector<std::string> Entries(const wxArrayString& lines) {
@@ -34,14 +38,66 @@ void MarkRecord() {
     WallboxV.Status = 77;
 }
 
+// The program's clock is pinned and moves only by the pauses the client takes (and by the test),
+// so nothing sleeps and every pause is on record.
 class KEBAP30Test : public ScratchDirTest {
 protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
         MarkRecord();
+        Clock::SetMonoForTesting([this] { return mono; });
+        KebaPacing::SetSleeperForTesting([this](int64_t ms) {
+            pauses.push_back(ms);
+            mono += ms;
+        });
     }
+    std::vector<int64_t> TakePauses() {
+        std::vector<int64_t> taken;
+        taken.swap(pauses);
+        return taken;
+    }
+    int64_t mono = 5000000;  // ms
+    std::vector<int64_t> pauses;
     KEBAP30 client;
 };
+
+// A station that answers reports from StationAnswers() (plug and release as set) and every
+// command with "TCH-OK :done", except those in `refuse`, which get "TCH-ERR:refused" once each.
+struct StationModel {
+    std::mutex mutex;
+    std::string plug = "7";
+    std::set<std::string> refuse;
+    KebaPeer::Answer Answer() {
+        return [this](const std::string& request) -> std::optional<std::string> {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (request.rfind("report ", 0) == 0) {
+                if (request != "report 2") return StationAnswers()[request];
+                ReportEntries report = Report2();
+                report[4].second = plug;
+                return ReportText(report);
+            }
+            if (refuse.erase(request) > 0) return std::string("TCH-ERR:refused\n");
+            return std::string("TCH-OK :done");
+        };
+    }
+};
+
+// The datagrams a station received since the last call.
+class Wire {
+public:
+    explicit Wire(KebaPeer& station) : station(station) {}
+    std::vector<std::string> Take() {
+        const std::vector<std::string> all = station.Received();
+        std::vector<std::string> fresh(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end());
+        seen = all.size();
+        return fresh;
+    }
+
+private:
+    KebaPeer& station;
+    size_t seen = 0;
+};
+using Texts = std::vector<std::string>;
 }  // namespace
 
 TEST_F(KEBAP30Test, ParseReportTakesValuesByPosition) {
@@ -209,6 +265,7 @@ TEST_F(KEBAP30Test, ReadRegisterStopsAtTheFirstInvalidAnswer) {
         faulty["report 2"] = c.report2Answer;
         KebaPeer station(12, AnswersFrom(faulty));
         ASSERT_TRUE(station.Ready());
+        KEBAP30 client;  // a first read: report 1 is asked
         EXPECT_EQ(client.ReadRegister(wxString(station.address)), -7) << c.report2Answer;
         EXPECT_EQ(station.Received(), c.requests);
         EXPECT_EQ(WallboxV.Product, "KC-P30-EC240422-E00");  // report 1 was copied
@@ -287,4 +344,200 @@ TEST_F(KEBAP30Test, LeadingZerosInTheAddressAreDecimal) {
     }
     EXPECT_EQ(client.Poll(wxString(padded), "ena 1"), "TCH-OK :done") << padded;
     EXPECT_EQ(station.Received(), std::vector<std::string>{"ena 1"});
+}
+
+// Reports 2 and 3 every read; report 1 at the first read; report 100 at the first read, when
+// the plug crosses the connected threshold (a session starts or ends) and while the detail
+// window is open.
+TEST_F(KEBAP30Test, EachReadAsksTheReportsItNeeds) {
+    StationModel model;
+    KebaPeer station(17, model.Answer());
+    ASSERT_TRUE(station.Ready());
+    Wire wire(station);
+    const Texts usual{"report 2", "report 3"};
+    const Texts session{"report 2", "report 3", "report 100"};
+    const Texts first{"report 1", "report 2", "report 3", "report 100"};
+    const struct {
+        const char* plug;
+        bool detail;
+        Texts requests;
+    } steps[] = {
+        {"7", false, first},   {"7", false, usual},   {"0", false, session},
+        {"0", false, usual},   {"5", false, session}, {"3", false, session},
+        {"3", true, session},  {"3", true, session},  {"3", false, usual},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        {
+            std::lock_guard<std::mutex> lock(model.mutex);
+            model.plug = step.plug;
+        }
+        client.SetDetailWanted(step.detail);
+        mono += 2000;
+        EXPECT_EQ(client.ReadRegister(wxString(station.address)), 0) << "step " << n;
+        EXPECT_EQ(wire.Take(), step.requests) << "step " << n++;
+    }
+}
+
+// A station that comes back after being absent may have restarted: it is asked who it is, and
+// told again what it held before.
+TEST_F(KEBAP30Test, AStationBackFromAbsenceIsAskedAndToldAnew) {
+    StationModel model;
+    auto station = std::make_unique<KebaPeer>(20, model.Answer());
+    ASSERT_TRUE(station->Ready());
+    const wxString ip(station->address);
+    ASSERT_EQ(client.ReadRegister(ip), 0);
+    ASSERT_EQ(client.Command(ip, "curr  8000", false), 0);
+    station = std::make_unique<KebaPeer>(20, AnswersFrom({}));  // switched off
+    for (int read = 0; read < 2; ++read) {
+        mono += 2000;
+        EXPECT_EQ(client.ReadRegister(ip), -8);
+    }
+    ASSERT_TRUE(client.watch.IsAbsent());
+    station = std::make_unique<KebaPeer>(20, model.Answer());  // back
+    Wire wire(*station);
+    Clock::SetForTesting([] { return 1900000000; });  // the probe after ten seconds is due
+    Clock::SetMonoForTesting([this] { return mono; });
+    mono += 20000;
+    Regelung.failsafeTimeout = 0;
+    ASSERT_EQ(client.ReadRegister(ip), 0);
+    EXPECT_EQ(wire.Take(), (Texts{"report 1", "report 2", "report 3"}));
+    mono += 2000;
+    EXPECT_EQ(client.Command(ip, "curr  8000", false), 0);
+    EXPECT_EQ(wire.Take(), Texts{"curr  8000"});
+}
+
+// At least 100 ms between any two datagrams, reports included, and 2 s of nothing after
+// "ena 0": the client pauses exactly as long as needed.
+TEST_F(KEBAP30Test, PausesKeepTheStationsPace) {
+    StationModel model;
+    KebaPeer station(21, model.Answer());
+    ASSERT_TRUE(station.Ready());
+    const wxString ip(station.address);
+    Regelung.failsafeTimeout = 0;
+    ASSERT_EQ(client.ReadRegister(ip), 0);
+    EXPECT_EQ(TakePauses(), (std::vector<int64_t>{100, 100, 100}));  // four reports
+    mono += 30;
+    ASSERT_EQ(client.Command(ip, "curr  8000", false), 0);
+    EXPECT_EQ(TakePauses(), std::vector<int64_t>{70});
+    mono += 1900;
+    ASSERT_EQ(client.ReadRegister(ip), 0);
+    EXPECT_EQ(TakePauses(), std::vector<int64_t>{100});  // report 3 after report 2
+    ASSERT_EQ(client.Command(ip, "ena 0", false), 0);
+    EXPECT_EQ(TakePauses(), std::vector<int64_t>{100});
+    mono += 1500;
+    ASSERT_EQ(client.ReadRegister(ip), 0);  // the silence has 500 ms left
+    EXPECT_EQ(TakePauses(), (std::vector<int64_t>{500, 100}));
+    EXPECT_EQ(station.Received().size(), 10u);
+}
+
+// A command goes out when it changes what the station holds; the same text never twice within
+// 5 s; a "TCH-ERR" is a failure and the text goes out again once 5 s have passed; what may not
+// go out yet waits for the next exchange that may.
+TEST_F(KEBAP30Test, CommandsGoOutWhenTheyChangeSomething) {
+    StationModel model;
+    model.refuse = {"curr  9000"};
+    KebaPeer station(22, model.Answer());
+    ASSERT_TRUE(station.Ready());
+    Wire wire(station);
+    const wxString ip(station.address);
+    Regelung.failsafeTimeout = 0;
+    const struct {
+        int64_t afterMs;  // on the program's clock since the previous step
+        const char* wire;  // what the control asks for; "" for a read
+        int32_t result;
+        Texts sent;
+    } steps[] = {
+        {0, "curr  8000", 0, {"curr  8000"}},
+        {2000, "curr  8000", 0, {}},                    // held by the station
+        {2000, "display 0 1 300 0  1840", 0, {"display 0 1 300 0  1840"}},
+        {2000, "curr  9000", KEBAP30::Refused, {"curr  9000"}},  // TCH-ERR: not taken
+        {2000, "curr  9000", KEBAP30::Refused, {}},     // 2 s later: too soon, it waits
+        {3000, "", 0, {"report 2", "report 3", "curr  9000"}},  // 5 s: goes with the read
+        {2000, "curr  9000", 0, {}},                    // taken now
+        {500, "curr  8000", 0, {"curr  8000"}},          // a change goes out at once
+        {500, "curr  9000", 0, {}},                     // left 3.5 s ago: waits
+        {500, "curr  8000", 0, {}},                     // replaces the waiting one: held
+        {5000, "", 0, {"report 2", "report 3"}},        // nothing waits any more
+        {0, "ena 0", 0, {"ena 0"}},
+        {0, "display 0 1 300 0  Sonne?", 0, {}},        // silence after "ena 0": waits
+        {0, "start 6de9e5a97615663795", 0, {}},
+        {2000, "", 0, {"report 2", "report 3", "display 0 1 300 0  Sonne?",
+                       "start 6de9e5a97615663795"}},
+        {0, "ena 0", 0, {}},
+        {0, "stop 6de9e5a97615663795", 0, {"stop 6de9e5a97615663795"}},
+        {0, "stop 6de9e5a97615663795", 0, {"stop 6de9e5a97615663795"}},  // not remembered
+    };
+    ASSERT_EQ(client.ReadRegister(ip), 0);
+    wire.Take();
+    int n = 0;
+    for (const auto& step : steps) {
+        mono += step.afterMs;
+        if (*step.wire) EXPECT_EQ(client.Command(ip, step.wire, false), step.result) << n;
+        else EXPECT_EQ(client.ReadRegister(ip), step.result) << n;
+        EXPECT_EQ(wire.Take(), step.sent) << "step " << n++;
+    }
+}
+
+// The start-up and shut-down sequences go out whole and in order, whatever the station holds,
+// after the pauses the pace asks for; what waited is dropped.
+TEST_F(KEBAP30Test, SequencesGoOutWhole) {
+    StationModel model;
+    KebaPeer station(23, model.Answer());
+    ASSERT_TRUE(station.Ready());
+    Wire wire(station);
+    const wxString ip(station.address);
+    ASSERT_EQ(client.Command(ip, "ena 1", false), 0);
+    ASSERT_EQ(client.Command(ip, "ena 0", false), 0);
+    ASSERT_EQ(client.Command(ip, "display 0 1 300 0  1840", false), 0);  // waits
+    wire.Take();
+    TakePauses();
+    const Texts shutdown{"display 0 1 300 0  Offline", "failsafe 0 6000  0", "ena 1",
+                         "stop 6de9e5a97615663795"};
+    for (const std::string& text : shutdown) EXPECT_EQ(client.Command(ip, text, true), 0);
+    EXPECT_EQ(TakePauses(), (std::vector<int64_t>{2000, 100, 100, 100}));
+    for (const std::string& text : shutdown) EXPECT_EQ(client.Command(ip, text, true), 0);
+    EXPECT_EQ(wire.Take().size(), 2 * shutdown.size());  // the second time within 5 s, too
+    mono += 10000;
+    Regelung.failsafeTimeout = 0;
+    ASSERT_EQ(client.ReadRegister(ip), 0);
+    EXPECT_EQ(wire.Take(), (Texts{"report 1", "report 2", "report 3", "report 100"}));
+}
+
+// While the failsafe is set, the station hears a "curr" (or, before any, an "ena") at least
+// every half timeout: from the control's own release when it comes, else after a read.
+TEST_F(KEBAP30Test, TheFailsafeHearsFromUsEveryHalfTimeout) {
+    StationModel model;
+    KebaPeer station(24, model.Answer());
+    ASSERT_TRUE(station.Ready());
+    Wire wire(station);
+    const wxString ip(station.address);
+    Regelung.failsafeTimeout = 10;
+    ASSERT_EQ(client.Command(ip, "ena 0", true), 0);
+    const struct {
+        int64_t afterMs;
+        const char* wire;  // "" for a read
+        Texts sent;
+    } steps[] = {
+        {2000, "", {"report 1", "report 2", "report 3", "report 100"}},
+        {3000, "", {"report 2", "report 3", "ena 0"}},  // 5 s after "ena 0": no car, no command
+        {2000, "", {"report 2", "report 3"}},
+        {100, "curr  8000", {"curr  8000"}},
+        {4000, "curr  8000", {}},
+        {1000, "curr  8000", {"curr  8000"}},  // half the timeout since the last one
+        {4700, "", {"report 2", "report 3"}},
+        {100, "", {"report 2", "report 3", "curr  8000"}},
+    };
+    wire.Take();
+    int n = 0;
+    for (const auto& step : steps) {
+        mono += step.afterMs;
+        if (*step.wire) EXPECT_EQ(client.Command(ip, step.wire, false), 0) << n;
+        else EXPECT_EQ(client.ReadRegister(ip), 0) << n;
+        EXPECT_EQ(wire.Take(), step.sent) << "step " << n++;
+    }
+    Regelung.failsafeTimeout = 0;  // off: nothing more to keep quiet
+    mono += 60000;
+    ASSERT_EQ(client.ReadRegister(ip), 0);
+    EXPECT_EQ(wire.Take(), (Texts{"report 2", "report 3"}));
 }

@@ -1,5 +1,7 @@
 // Tests of the device facade: read dispatch by device name and the station command vocabulary.
+#include "Clock.h"
 #include "Globals.h"
+#include "KebaPacing.h"
 #include "KebaPeer.h"
 #include "NET.h"
 #include "OrventoFrame.h"
@@ -23,8 +25,15 @@ std::string Frames(SimulatorProcess& sim, const std::string& device) {
     return sim.Command(device + " frames");
 }
 
+// The program's clock is pinned and moves only by the station's pauses: nothing sleeps.
 class NETTest : public ScratchDirTest {
 protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        Clock::SetMonoForTesting([this] { return mono; });
+        KebaPacing::SetSleeperForTesting([this](int64_t ms) { mono += ms; });
+    }
+    int64_t mono = 1000000;  // ms
     void UseStation(const wxString& device, const std::string& ip) {
         Anlagenkonfig.S_Wallbox = device;
         Anlagenkonfig.S_WallboxIp = ip;
@@ -188,7 +197,7 @@ TEST_F(NETTest, CommandsToTheKebaStationByteForByte) {
     };
     std::vector<std::string> expected;
     for (const auto& c : cases) {
-        EXPECT_EQ(net.SendCMDWallbox(c.cmd), 0) << c.cmd;
+        EXPECT_EQ(net.SendCMDWallboxAlways(c.cmd), 0) << c.cmd;
         expected.push_back(c.wire);
     }
     EXPECT_EQ(station.Received(), expected);
@@ -197,6 +206,11 @@ TEST_F(NETTest, CommandsToTheKebaStationByteForByte) {
     Regelung.failsafeStrom = -7000.5;
     EXPECT_EQ(net.SendCMDWallbox("failsafe"), 0);
     EXPECT_EQ(station.Received().back(), "failsafe 0 -7000  0");
+    // Without "Always" a value the station holds is not sent again.
+    mono += 10000;
+    for (const char* held : {"failsafe", "freigeben 16000", "disable", "Anzeige"})
+        EXPECT_EQ(net.SendCMDWallbox(held), 0) << held;
+    EXPECT_EQ(station.Received().size(), expected.size() + 1);
 }
 
 TEST_F(NETTest, KebaAnswersMapToStatusCodes) {
@@ -206,7 +220,7 @@ TEST_F(NETTest, KebaAnswersMapToStatusCodes) {
     } cases[] = {
         {"TCH-OK :done", 0},
         {"TCH-OK :done\n", 0},
-        {"TCH-ERR:unknown command", 0},
+        {"TCH-ERR:unknown command", -7},  // refused: the command failed
         // Not an acknowledgement: dropped, and the window ends with "only other datagrams".
         {"", -7},
         {"-3", -7},

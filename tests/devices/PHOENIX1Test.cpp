@@ -22,7 +22,7 @@ protected:
     bool Set(const std::string& command) { return sim.Command("phoenix " + command) == "ok"; }
 };
 
-TEST_F(PHOENIX1Test, ReadFillsTheStationRecordByStateCoilAndReleaseBefore) {
+TEST_F(PHOENIX1Test, ReadFillsTheStationRecordByStateAndCoil) {
     ASSERT_TRUE(sim.ready());
     struct Case {
         const char* letter;  // raw register 100
@@ -36,8 +36,9 @@ TEST_F(PHOENIX1Test, ReadFillsTheStationRecordByStateCoilAndReleaseBefore) {
     } cases[] = {
         {"0x43", 1, true, 3, 8, true, true, 16000, 11040, true},    // C: 3 x 230 V x 16 A
         {"0x43", 1, true, 1, 8, true, true, 16000, 3680, true},     // one phase
-        {"0x43", 1, false, 3, 8, true, true, 0, 0, true},           // not released before
-        {"0x43", 0, true, 3, 8, true, true, 16000, 11040, false},   // coil follows the device
+        // The coil read in the same call decides, not the release of the previous read.
+        {"0x43", 1, false, 3, 8, true, true, 16000, 11040, true},   // just enabled
+        {"0x43", 0, true, 3, 8, true, true, 0, 0, false},           // just disabled
         {"0x42", 1, true, 3, 5, false, true, 0, 0, false},          // B: not charging
         {"0x41", 1, true, 3, 4, false, false, 0, 0, false},         // A: no car
         {"0x44", 1, true, 3, 7, true, true, 16000, 11040, true},    // D: plug state kept
@@ -142,17 +143,45 @@ TEST_F(PHOENIX1Test, ReleaseRemembersTheUsersCurrent) {
     EXPECT_EQ(WallboxV.MaxcurrentUser, 7500);
 }
 
-TEST_F(PHOENIX1Test, ReleasedCurrentReachesTheCarAndTheReadSeesItCharging) {
+// The first read after "enable" shows the power the car draws: solar-only control counts it
+// into the surplus, and would otherwise see that much less and disable again.
+TEST_F(PHOENIX1Test, TheFirstReadAfterEnableShowsThePower) {
     ASSERT_TRUE(sim.ready());
     ASSERT_TRUE(Set("car plugged"));
     PHOENIX1 controller;
     ASSERT_EQ(controller.WriteRegister(Controller, "freigeben 10000"), 0);
+    PresetPhases(3);
+    ASSERT_EQ(controller.ReadRegister(Controller), 0);
+    ASSERT_FALSE(WallboxV.entsperrt);
     ASSERT_EQ(controller.WriteRegister(Controller, "enable"), 0);
-    WallboxV.entsperrt = true;
     PresetPhases(3);
     ASSERT_EQ(controller.ReadRegister(Controller), 0);
     EXPECT_TRUE(WallboxV.charging);
+    EXPECT_TRUE(WallboxV.entsperrt);
+    EXPECT_EQ(WallboxV.Maxcurrent, 10000);
     EXPECT_EQ(WallboxV.actLeistung, 6900);
     EXPECT_NE(sim.Command("phoenix status").find("power 6900"), std::string::npos);
+    // And the first read after "disable" shows none.
+    ASSERT_EQ(controller.WriteRegister(Controller, "disable"), 0);
+    PresetPhases(3);
+    ASSERT_EQ(controller.ReadRegister(Controller), 0);
+    EXPECT_EQ(WallboxV.actLeistung, 0);
+}
+
+// Without an answer for the coil the release known before the read stands in.
+TEST_F(PHOENIX1Test, AMissingCoilLeavesTheLastKnownRelease) {
+    ASSERT_TRUE(sim.ready());
+    ASSERT_TRUE(Set("car plugged") && Set("pwm 16") && Set("enable 1"));
+    for (const bool before : {true, false}) {
+        DeviceWatch::ResetAll();
+        WallboxV.entsperrt = before;
+        PresetPhases(1);
+        ASSERT_TRUE(Set("fault exception addr 400"));
+        PHOENIX1 controller;
+        EXPECT_EQ(controller.ReadRegister(Controller), -7);
+        EXPECT_EQ(WallboxV.actLeistung, before ? 3680 : 0) << before;
+        EXPECT_EQ(WallboxV.entsperrt, before);
+        ASSERT_TRUE(Set("fault none"));
+    }
 }
 }  // namespace

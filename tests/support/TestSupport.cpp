@@ -3,6 +3,8 @@
 #include "Clock.h"
 #include "DeviceWatch.h"
 #include "ControlThread.h"
+#include "KEBAP30.h"
+#include "KebaPacing.h"
 #include "Messzyklus.h"
 #include "WindowState.h"
 #include "NET.h"
@@ -59,6 +61,8 @@ void ResetGlobals() {
     Clock::SetForTesting(nullptr);
     Clock::SetMonoForTesting(nullptr);
     DeviceWatch::ResetAll();
+    P30.ResetForTesting();
+    KebaPacing::SetSleeperForTesting(nullptr);
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -8,6 +8,7 @@
 #include "cUDP.h"
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace {
 std::string StationAddress(int n) {
@@ -157,7 +158,8 @@ TEST_F(SimKebaTest, EveryCommandIsAcknowledgedRecordedAndApplied) {
         {"unknown", "", "enable 0"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Send(c.cmd), 0) << c.wire;
+        // Each whole, also after "ena 0" and whatever the station holds.
+        EXPECT_EQ(NET().SendCMDWallboxAlways(c.cmd), 0) << c.wire;
         EXPECT_EQ(Datagrams(sim->Command("keba datagrams")), std::vector<std::string>{c.wire});
         const std::string status = sim->Command("keba status");
         EXPECT_NE(status.find(c.status), std::string::npos) << status;
@@ -188,6 +190,12 @@ TEST_F(SimKebaTest, WithoutCommandsTheFailsafeCurrentTakesOver) {
         PumpEvents(20);
     }
     EXPECT_NE(status.find("curr 6000 "), std::string::npos) << status;
+    // Once per lapse: 30 s more of plant time without a command fire it no more.
+    const std::string fired = status.substr(status.rfind(" fired "));
+    PumpEvents(300);
+    status = sim->Command("keba status");
+    EXPECT_EQ(status.substr(status.rfind(" fired ")), fired);
+    EXPECT_NE(fired, " fired 0");
 }
 
 TEST_F(SimKebaTest, FaultsOnDemand) {
@@ -210,6 +218,7 @@ TEST_F(SimKebaTest, FaultsOnDemand) {
     };
     for (const auto& c : cases) {
         DeviceWatch::ResetAll();  // each case on a station that answered until now
+        P30.ResetForTesting();    // and a first read, which asks all four reports
         ASSERT_EQ(sim->Command("keba fault " + c.fault), "ok");
         WallboxV = WallboxAnlage();
         EXPECT_EQ(P30.ReadRegister(station), c.result) << c.fault;
@@ -217,11 +226,16 @@ TEST_F(SimKebaTest, FaultsOnDemand) {
         EXPECT_EQ(!WallboxV.Product.empty(), c.report1) << c.fault;
         PumpEvents(400);  // a late answer lands outside the next read's window
     }
-    // "times 2" is used up by the two tries of the first command: the station answers again.
-    ASSERT_EQ(sim->Command("keba fault silence times 2"), "ok");
-    EXPECT_EQ(P30.Poll(station, "ena 1"), "-8");
-    EXPECT_EQ(P30.Poll(station, "ena 1"), "TCH-OK :done");
-    EXPECT_EQ(sim->Command("keba fault sometimes"), "error keba: fault none|silence|late|garbage|truncated|wrongreport");
+    // A command gets one try (the same command twice within 5 s is against the station's
+    // rules), so "times 1" is used up by the first one.
+    ASSERT_EQ(sim->Command("keba fault silence times 1"), "ok");
+    // No acknowledgement: nothing ("-8"), or only the status push to a new commander ("-7").
+    const wxString first = P30.Poll(station, "display 0 1 300 0  A");
+    EXPECT_TRUE(first == "-8" || first == "-7") << first;
+    EXPECT_EQ(P30.Poll(station, "display 0 1 300 0  B"), "TCH-OK :done");
+    EXPECT_EQ(Datagrams(sim->Command("keba datagrams")).size(), 2u);
+    EXPECT_EQ(sim->Command("keba fault sometimes"),
+              "error keba: fault none|silence|late|garbage|truncated|wrongreport|refuse");
 }
 
 // Whatever port asked, the answer goes to port 7090 of the sender's address.
@@ -266,4 +280,54 @@ TEST_F(SimKebaTest, AnswerDelayAgainstTheWindow) {
     // The two late reports 1 arrive while the next command waits: not its acknowledgement.
     ASSERT_EQ(sim->Command("keba delay 0"), "ok");
     EXPECT_EQ(P30.Poll(station, "ena 1"), "TCH-OK :done");
+}
+
+// The station holds its clients to its programming guide: what comes within 100 ms of the
+// previous datagram, within 2 s after "ena 0", or repeats a command within 5 s has no effect
+// and is logged; with "strict off" it is only logged.
+TEST_F(SimKebaTest, DatagramsAgainstThePaceAreIgnoredAndLogged) {
+    Start(8);
+    const int asker = BoundUdp("127.0.0.1", 0, false);
+    const sockaddr_in to = LoopbackEndpoint(station, 7090);
+    auto send = [&](const std::string& text, int pauseMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        sendto(asker, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+               sizeof to);
+    };
+    send("curr 7000", 0);
+    send("report 2", 10);    // 10 ms later
+    send("curr 8000", 50);   // 50 ms after the ignored one: the gap counts from every arrival
+    send("curr 9000", 140);  // taken
+    send("curr 7000", 140);  // the same as 330 ms ago
+    send("ena 0", 140);
+    send("report 2", 1000);  // within the silence
+    send("report 3", 1100);  // 2.1 s after "ena 0": taken
+    const std::vector<std::string> violations = Datagrams(sim->Command("keba violations"));
+    ASSERT_EQ(violations.size(), 4u) << sim->Command("keba datagrams");
+    const std::regex expected[] = {std::regex("gap [0-9]+ ms: report 2"),
+                                   std::regex("gap [0-9]+ ms: curr 8000"),
+                                   std::regex("repeat after [0-9]+ ms: curr 7000"),
+                                   std::regex("silence: report 2")};
+    for (size_t i = 0; i < violations.size(); ++i)
+        EXPECT_TRUE(std::regex_match(violations[i], expected[i])) << violations[i];
+    const std::string status = sim->Command("keba status");
+    EXPECT_NE(status.find("enable 0 user 1 curr 9000 "), std::string::npos) << status;
+
+    ASSERT_EQ(sim->Command("keba strict off"), "ok");
+    send("curr 6000", 200);
+    send("curr 6000", 10);
+    EXPECT_EQ(Datagrams(sim->Command("keba violations")).size(), 1u);
+    EXPECT_NE(sim->Command("keba status").find("curr 6000 "), std::string::npos);
+    close(asker);
+}
+
+// "refuse" answers a command with "TCH-ERR" and does not apply it: the command failed.
+TEST_F(SimKebaTest, ARefusedCommandFails) {
+    Start(9);
+    ASSERT_EQ(sim->Command("keba fault refuse times 1"), "ok");
+    ASSERT_EQ(NET().ReadWallbox("KEBA P30", station), 0);  // reports are never refused
+    EXPECT_EQ(Send("freigeben 7000"), KEBAP30::Refused);
+    EXPECT_NE(sim->Command("keba status").find("curr 0 "), std::string::npos);
+    EXPECT_EQ(Send("freigeben 8000"), 0);
+    EXPECT_NE(sim->Command("keba status").find("curr 8000 "), std::string::npos);
 }
