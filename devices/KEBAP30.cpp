@@ -225,9 +225,11 @@ int32_t KEBAP30::ReadRegister(wxString ip) {
         memory.Forget();
     }
     if (!watch.Due(ip)) return DeviceWatch::Absent;
+    const int connected = connectedBefore;
     const int32_t r = ReadReports(ip);
     if (r != 0) return r;
     watch.Answered();
+    if (connected != -1 && connected != (WallboxV.AutoVerbunden ? 1 : 0)) DropRedecided();
     // After the read's socket has closed: a command opens its own.
     SendHeld(ip);
     KeepFailsafeQuiet(ip);
@@ -253,6 +255,18 @@ void KEBAP30::Hold(const wxString& wire) {
             return;
         }
     held.push_back(wire);
+}
+
+// A held release, enable or display was wished for the car that was there: once a read shows
+// the car gone or come, the next run decides anew (a car that has left gets no late "ena 1")
+// and sends what it still wants. The one-off commands ("start", "stop", "failsafe") still go.
+void KEBAP30::DropRedecided() {
+    held.erase(std::remove_if(held.begin(), held.end(),
+                              [](const wxString& waiting) {
+                                  const wxString word = Word(waiting);
+                                  return word == "curr" || word == "ena" || word == "display";
+                              }),
+               held.end());
 }
 
 void KEBAP30::SendHeld(const wxString& ip) {

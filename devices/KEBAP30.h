@@ -98,6 +98,7 @@ private:
     KebaPacing pacing;
     KebaCommandMemory memory;
     std::vector<wxString> held;  // commands waiting for their turn, oldest first
+    void DropRedecided();
     bool identityWanted = true;  // "report 1" is due
     int connectedBefore = -1;    // AutoVerbunden at the last "report 100"; -1 before the first
     std::atomic<bool> detailWanted{false};

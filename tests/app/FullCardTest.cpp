@@ -131,9 +131,6 @@ bool HasStampedWholeLines(const std::string& tail) {
 class FullCardTest : public ScratchDirTest {};
 
 TEST_F(FullCardTest, ControlGoesOnAndNoLineIsDamagedWhenTheCardIsFull) {
-    // Known open fault: since the station is paced, the session of the car that leaves after
-    // the card has room again writes no Sessions.csv row within the test's wait. Not yet found.
-    GTEST_SKIP() << "open fault: the last session's row after space is freed (see closing note)";
     if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root (scripts/test runs as root)";
     if (std::string(ORVENTO_EMULATOR) != "") GTEST_SKIP() << "the program runs under an emulator";
     SimulatorProcess sim({"--s10", kS10, "--keba", kKeba, "--speed", "0", "--set",
@@ -167,11 +164,14 @@ TEST_F(FullCardTest, ControlGoesOnAndNoLineIsDamagedWhenTheCardIsFull) {
                std::string::npos;
     }, 20000)) << program.ErrorOutput();
     // The control runs on: the car comes back and gets its current released.
+    sim.Command("keba datagrams");  // what went out before the car came back
     ASSERT_EQ(sim.Command("keba car plugged"), "ok");
+    // The control has seen the car: it starts a new session with the station and releases.
     std::string datagrams;
     EXPECT_TRUE(WaitFor([&] {
         datagrams += sim.Command("keba datagrams");
-        return datagrams.find("\"curr ") != std::string::npos;
+        return datagrams.find("\"start ") != std::string::npos &&
+               sim.Command("keba status").find(" enable 1 ") != std::string::npos;
     }, 30000)) << datagrams;
     EXPECT_EQ(program.Exit(0), -1) << "still running";
     // Nothing before is damaged, and what got in is whole lines; no half row.
@@ -187,7 +187,9 @@ TEST_F(FullCardTest, ControlGoesOnAndNoLineIsDamagedWhenTheCardIsFull) {
     ASSERT_EQ(unlink(program.File("filler").c_str()), 0);
     ASSERT_EQ(sim.Command("keba car none"), "ok");
     ASSERT_TRUE(WaitFor([&] { return program.Read("Sessions.csv").size() > 0; }, 20000))
-        << program.ErrorOutput();
+        << program.ErrorOutput() << "\nEVENT\n" << program.Read("Event.log") << "\nSESSION\n"
+        << program.Read("Session.log") << "\nERROR\n" << program.Read("Error.log") << "\nSIM\n"
+        << sim.Command("keba status");
     for (const char* log : {"Event.log", "Session.log", "Error.log"}) keptAndWhole(log);
     const std::string rows = program.Read("Sessions.csv");
     EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 2) << rows;

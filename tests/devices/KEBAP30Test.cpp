@@ -479,6 +479,29 @@ TEST_F(KEBAP30Test, CommandsGoOutWhenTheyChangeSomething) {
     }
 }
 
+// A release and enable held by the silence after "ena 0" were meant for the car that was
+// there: when the next read shows it gone they are dropped (the control decides anew), while
+// a one-off command still goes.
+TEST_F(KEBAP30Test, HeldWishesForACarThatLeftAreDropped) {
+    StationModel model;
+    KebaPeer station(23, model.Answer());
+    ASSERT_TRUE(station.Ready());
+    Wire wire(station);
+    const wxString ip(station.address);
+    Regelung.failsafeTimeout = 0;
+    ASSERT_EQ(client.ReadRegister(ip), 0);
+    ASSERT_EQ(client.Command(ip, "ena 0", false), 0);
+    ASSERT_EQ(client.Command(ip, "ena 1", false), 0);  // within the silence: waits
+    ASSERT_EQ(client.Command(ip, "curr  16000", false), 0);
+    ASSERT_EQ(client.Command(ip, "start 6de9e5a97615663795", false), 0);
+    wire.Take();
+    model.plug = "1";  // the car leaves
+    mono += 2000;
+    ASSERT_EQ(client.ReadRegister(ip), 0);
+    EXPECT_EQ(wire.Take(), (Texts{"report 2", "report 3", "report 100",
+                                  "start 6de9e5a97615663795"}));
+}
+
 // The start-up and shut-down sequences go out whole and in order, whatever the station holds,
 // after the pauses the pace asks for; what waited is dropped.
 TEST_F(KEBAP30Test, SequencesGoOutWhole) {
