@@ -28,6 +28,12 @@ constexpr int32_t kNichtVorhanden = -10;
 constexpr int64_t kLaengsterSchrittMs = 10000;
 // Time without fresh grid and battery readings after which the surplus counts as unknown, ms.
 constexpr int64_t kUnbekanntNachMs = 30000;
+// A lack of surplus must last this long before solar-only charging stops, ms: a passing cloud
+// must not switch the station's contactor (it wears, and some cars stop taking charge after a
+// series of interruptions). Meanwhile the car gets 6 A.
+constexpr int64_t kMangelBisSperreMs = 60000;
+// Least time between a disable and the next enable in solar-only mode, ms.
+constexpr int64_t kSperreBisFreigabeMs = 30000;
 
 int32_t Clamp32(int64_t value) {
     if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -134,6 +140,7 @@ int32_t cRegelung::regeln() {
         Send("Anzeige Notstrom!");
         if (WallboxV.entsperrt) {
             Send("disable");
+            Sperren();
             clogg.LogEntry(_("Notstrombetrieb erkannt"));
         }
         return -1;
@@ -155,6 +162,9 @@ int32_t cRegelung::Verbunden(int32_t now) {
     if (Session.TimerStarted) Ladetimer(now);
     Session.currentP = WallboxV.actLeistung;
 
+    modusGewechselt = nurSonne && !warNurSonne;
+    warNurSonne = nurSonne;
+    if (!nurSonne) mangelSeitMs = Session.kein;
     if (nurSonne && ueberschussUnbekannt) {
         UeberschussUnbekannt();
     } else if (nurSonne) {
@@ -227,7 +237,9 @@ int32_t cRegelung::NurSonneFreigabe() {
         Session.status = 2;
         NetzBezugZuruecksetzen();
         KeinBezugAbwarten();
-        if (!WallboxV.entsperrt && -Netz.Leistung >= initBilanz) Befehl("enable");
+        mangelSeitMs = Session.kein;
+        if (!WallboxV.entsperrt && -Netz.Leistung >= initBilanz && FreigabeErlaubt())
+            Befehl("enable");
         Freigeben(ziel);
         if (WallboxV.Status != 0) return WallboxV.Status;
         Befehl("Anzeige " + WattText(ziel, volt));
@@ -237,6 +249,7 @@ int32_t cRegelung::NurSonneFreigabe() {
     // Below 6 A: grid assistance tops the surplus up to 6 A, for a limited time per stretch.
     // The car's power and the grid draw are already in the surplus; what assistance adds is
     // the tolerated draw, so it holds exactly while the grid draw stays within maxBezug.
+    MangelBeginnt();
     ziel = TruncInt(ziel + maxBezug * 1000 / volt);
     const int64_t budget = int64_t{TruncInt(timerBezug)} * 60;
     if (WallboxV.entsperrt && Session.NetzTimerBezug < budget && ziel >= kMinMilliamp &&
@@ -245,11 +258,39 @@ int32_t cRegelung::NurSonneFreigabe() {
         NetzBezugZaehlen();
         Freigeben(ziel);
         Send("Anzeige " + WattText(ziel, volt));
+    } else if (WallboxV.entsperrt && MangelHalten()) {
+        Freigeben(kMinMilliamp);
+        Send("Anzeige " + WattText(kMinMilliamp, volt));
     } else {
         Befehl("disable");
+        Sperren();
         Send("Anzeige Sonne?");
     }
     return 0;
+}
+
+// Notes when the surplus began to lack (also while grid assistance covers it). A lack right
+// after the mode turned to solar only counts as old: the user's switch stops charging at once.
+void cRegelung::MangelBeginnt() {
+    if (mangelSeitMs != Session.kein) return;
+    mangelSeitMs = modusGewechselt ? Session.newMono - kMangelBisSperreMs : Session.newMono;
+}
+
+// True while a lack of surplus is young enough to be a passing cloud.
+bool cRegelung::MangelHalten() const {
+    return Session.newMono - mangelSeitMs < kMangelBisSperreMs;
+}
+
+bool cRegelung::FreigabeErlaubt() const {
+    return letzteSperreMs == Session.kein ||
+           Session.newMono - letzteSperreMs >= kSperreBisFreigabeMs;
+}
+
+// A disable of a station that was charging starts the wait before the next enable; the
+// repeats to a station that reads disabled already switch nothing.
+void cRegelung::Sperren() {
+    if (WallboxV.entsperrt) letzteSperreMs = Session.newMono;
+    mangelSeitMs = Session.kein;
 }
 
 // Solar-only control without fresh grid and battery readings: the surplus is unknown, so the
@@ -262,6 +303,7 @@ void cRegelung::UeberschussUnbekannt() {
     const bool erstesMal = !wegenFehlzyklenGesperrt;
     wegenFehlzyklenGesperrt = true;
     sperreFehlgeschlagen = Befehl("disable") != 0;
+    Sperren();
     if (erstesMal) Send("Anzeige Sonne?");
 }
 
@@ -353,6 +395,7 @@ int32_t cRegelung::NichtVerbunden(int32_t now) {
     wegenFehlzyklenGesperrt = false;
     if (WallboxV.entsperrt) {
         Befehl("disable");
+        Sperren();
         WallboxV.entsperrt = false;
     }
     SessionBeenden(now);

@@ -65,6 +65,10 @@ private:
     void NetzBezugZuruecksetzen();
     void KeinBezugAbwarten();
     static int32_t Dauer(int64_t vonMs, int64_t bisMs);
+    void MangelBeginnt();
+    bool MangelHalten() const;
+    bool FreigabeErlaubt() const;
+    void Sperren();
 
     bool letzterLaufErledigt = false;
     int64_t letzteFrischeMs = INT64_MIN;  // monotonic ms of the last fresh grid and battery reading
@@ -73,5 +77,9 @@ private:
     bool ueberschussUnbekannt = false;  // fehlzyklen reached kFehlzyklenBisUnbekannt
     bool wegenFehlzyklenGesperrt = false;  // the station was disabled for the unknown surplus
     bool sperreFehlgeschlagen = false;     // that "disable" did not reach the station
+    int64_t mangelSeitMs = INT64_MIN;      // monotonic ms since the surplus has lacked
+    int64_t letzteSperreMs = INT64_MIN;    // monotonic ms of the control's last disable
+    bool warNurSonne = true;               // the mode of the last run with a car
+    bool modusGewechselt = false;          // this run is the first in solar only
     wxString hinweis;
 };

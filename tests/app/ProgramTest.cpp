@@ -134,6 +134,37 @@ std::vector<std::string> SunnyPlantWithCar(const std::string& s10, const std::st
             "--set", "plant house 500", "--set", "plant battery 0", "--set", "keba car plugged"};
 }
 
+// Clouds over the plant in solar-only mode: 20 s of shade every 30 s keep the station charging
+// at 6 A, never switched off; a shade that lasts switches it off once, after a minute.
+TEST_F(ProgramTest, PassingCloudsLeaveTheStationOn) {
+    SimulatorProcess sim(SunnyPlantWithCar("127.0.0.73", "127.0.0.74"));
+    ASSERT_TRUE(sim.ready()) << sim.ErrorOutput();
+    // The cycles run faster than real time here; the station's pace has its own tests.
+    ASSERT_EQ(sim.Command("keba strict off"), "ok");
+    WriteFileBytes("Config.cfg", SimulatedPlantConfig("127.0.0.73", "127.0.0.74"));
+    int32_t now = 1796000000;
+    Clock::SetForTesting([&now] { return now; });
+    auto frame = std::make_unique<OrventoFrame>(nullptr);
+    Cycles cycles(*frame, now);
+    frame->OnInit(false);  // the test plays the control thread
+    cycles.Run(5);
+    ASSERT_TRUE(WallboxV.entsperrt);
+    Commands(sim);
+    for (int cloud = 0; cloud < 3; ++cloud) {
+        ASSERT_EQ(sim.Command("plant solar 1500"), "ok");
+        cycles.Run(10);
+        ASSERT_EQ(sim.Command("plant solar 8000"), "ok");
+        cycles.Run(5);
+    }
+    EXPECT_EQ(CountStartingWith(Commands(sim), "ena 0"), 0u);
+    EXPECT_NE(sim.Command("keba status").find("enable 1"), std::string::npos);
+    ASSERT_EQ(sim.Command("plant solar 1500"), "ok");
+    cycles.Run(29);  // 58 s of shade
+    EXPECT_EQ(CountStartingWith(Commands(sim), "ena 0"), 0u);
+    cycles.Run(6);
+    EXPECT_EQ(CountStartingWith(Commands(sim), "ena 0"), 1u);
+}
+
 // The storage system vanishes in the middle of a solar-only session: 14 cycles still release
 // on its last readings, the 15th disables the station, then nothing is sent until readings
 // return, and charging resumes through the start rule.
@@ -170,16 +201,17 @@ TEST_F(ProgramTest, StorageSystemThatVanishesStopsSolarCharging) {
     EXPECT_FALSE(WallboxV.entsperrt);  // as the station reports it
     EXPECT_NE(sim.Command("keba status").find("enable 0"), std::string::npos);
 
-    // Back with 7500 W of feed-in, above the 3400 W that start charging.
-    // The absent storage system is tried again within 10 s (five cycles).
+    // Back with 7500 W of feed-in, above the 3400 W that start charging. The absent storage
+    // system is tried again within 10 s (five cycles), and the station is enabled again no
+    // sooner than 30 s after its disable.
     ASSERT_EQ(sim.Command("s10 fault none"), "ok");
     std::vector<std::string> resumed;
-    for (int i = 0; i < 6 && resumed.empty(); ++i) {
+    for (int i = 0; i < 20 && CountStartingWith(resumed, "ena 1") == 0; ++i) {
         cycles.Run(1);
-        resumed = Commands(sim);
+        const std::vector<std::string> sent = Commands(sim);
+        resumed.insert(resumed.end(), sent.begin(), sent.end());
     }
-    ASSERT_FALSE(resumed.empty());
-    EXPECT_EQ(resumed[0], "ena 1");
+    EXPECT_EQ(CountStartingWith(resumed, "ena 1"), 1u);
     // A release only when it differs from the one the station held before the outage.
     EXPECT_LE(CountStartingWith(resumed, "curr "), 1u);
     EXPECT_NE(sim.Command("keba status").find("enable 1"), std::string::npos);

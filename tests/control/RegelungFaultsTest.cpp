@@ -132,10 +132,10 @@ TEST_F(RegelungFaultsTest, GridAssistanceHoldsWhileTheDrawIsWithinMaxBezug) {
         }
         WallboxV.actLeistung = 1380.0 * c.phases;
         Netz.Leistung = c.draw;
-        const Commands expected =
-            c.assisted ? Commands{"freigeben 6000", "Anzeige " + std::to_string(1380 * c.phases)}
-                       : Commands{"disable", "Anzeige Sonne?"};
-        EXPECT_EQ(Run(), expected);
+        // Assisted or not, a lack that has just begun holds 6 A; only assistance spends the
+        // grid-assistance budget.
+        EXPECT_EQ(Run(), (Commands{"freigeben 6000", "Anzeige " + std::to_string(1380 * c.phases)}));
+        EXPECT_EQ(Session.NetzTimerBezug > 0, c.assisted);
     }
 }
 

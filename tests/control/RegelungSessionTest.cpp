@@ -220,7 +220,10 @@ TEST_F(RegelungSessionTest, GridAssistanceBudget) {
     little();
     now += 2;
     Cycle();
-    EXPECT_EQ(Take(), disabled) << "one surplus run short of assistance";
+    // One surplus run short of assistance: a lack that has just begun holds 6 A without
+    // spending the assistance budget.
+    EXPECT_EQ(Take(), assisted);
+    EXPECT_EQ(Session.NetzTimerBezug, 0);
 
     surplus();
     now += 2;
@@ -250,7 +253,10 @@ TEST_F(RegelungSessionTest, GridAssistanceBudget) {
     Netz.Leistung = -3500;
     now += 2;
     Cycle();
-    EXPECT_EQ(Take().front(), "enable");
+    EXPECT_NE(Take().front(), "enable") << "4 s after the disable";
+    now += 26;
+    Cycle();
+    EXPECT_EQ(Take().front(), "enable") << "30 s after the disable";
     WallboxV.entsperrt = true;
     little();
     now += 2;

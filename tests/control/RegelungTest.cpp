@@ -30,10 +30,11 @@ TEST_F(RegelungTest, OneRunDecidesTheRelease) {
              EXPECT_EQ(Session.status, 2);
              EXPECT_EQ(Session.NetzTimerKeinBezug, 118);  // s
          }},
-        {"1379.9 W is 5995 mA: no surplus, grid assistance not yet earned",
-         [] { Netz.Leistung = -1479.9; }, {"disable", "Anzeige Sonne?"}, 0, 1379.9, {},
+        {"1379.9 W is 5995 mA: no surplus, grid assistance not yet earned: a lack that has just "
+         "begun holds 6 A",
+         [] { Netz.Leistung = -1479.9; }, {"freigeben 6000", "Anzeige 1380"}, 0, 1379.9, {},
          [] {
-             EXPECT_EQ(RegelCounter, 31);
+             EXPECT_EQ(RegelCounter, 0);
              EXPECT_EQ(Session.NetzTimerBezug, 0);
              EXPECT_EQ(Session.NetzTimerKeinBezug, 120);
          }},
@@ -56,7 +57,8 @@ TEST_F(RegelungTest, OneRunDecidesTheRelease) {
              Netz.Leistung = 5000;  // drawing; even 200 W more leave no 6 A
              Session.NetzTimerKeinBezug = 0;
          },
-         {"disable", "Anzeige Sonne?"}, 0, -5100, {}, {}},
+         {"freigeben 6000", "Anzeige 1380"}, 0, -5100, {},  // no assistance: the lack holds
+         [] { EXPECT_EQ(Session.NetzTimerBezug, 0); }},
         {"feed-in of initBilanz enables a disabled station",
          [] {
              Netz.Leistung = -3400;
@@ -164,7 +166,7 @@ TEST_F(RegelungTest, OneRunDecidesTheRelease) {
          },
          {"Anzeige Notstrom!"}, -1, kAny, {}, {}},
         {"battery first: a charging battery at or below the threshold keeps its power",
-         [] { Speicher.Leistung = 2000; }, {"disable", "Anzeige Sonne?"}, 0, -100, {}, {}},
+         [] { Speicher.Leistung = 2000; }, {"freigeben 6000", "Anzeige 1380"}, 0, -100, {}, {}},
         {"battery first: above the threshold its charging power is offered",
          [] {
              Speicher.Leistung = 2000;
@@ -189,7 +191,7 @@ TEST_F(RegelungTest, OneRunDecidesTheRelease) {
              Regelung.speicherMinimum = 40;
              Regelung.maxSpeicherEntladung = 3000;
          },
-         {"disable", "Anzeige Sonne?"}, 0, -600, {}, {}},
+         {"freigeben 6000", "Anzeige 1380"}, 0, -600, {}, {}},
         {"both battery rules apply: car from battery wins",
          [] {
              Speicher.Leistung = 1000;

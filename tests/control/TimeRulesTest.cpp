@@ -1,6 +1,8 @@
 // The control's time rules count seconds on the monotonic clock, whatever the cycle takes and
 // whatever the wall clock does.
 #include "RegelungFixture.h"
+#include <algorithm>
+#include <functional>
 
 namespace {
 class TimeRulesTest : public RegelungFixture {
@@ -110,6 +112,80 @@ TEST_F(TimeRulesTest, WallClockJumpsChangeNeitherDurationNorEnergy) {
         ASSERT_FALSE(summary.empty());
         EXPECT_NE(summary.back().find("Dauer: 12M:02"), std::string::npos) << summary.back();
         EXPECT_EQ(Session.Endzeit, now);
+    }
+}
+// Passing clouds in solar-only mode: a lack of surplus disables the station only after 60 s in
+// a row, holding 6 A meanwhile; after a disable no enable for 30 s. The station reports what it
+// was told at the next run.
+TEST_F(TimeRulesTest, PassingCloudsDoNotSwitchTheStation) {
+    RunningSession();
+    StartAt();
+    Regelung.maxBezug = 0;  // no grid assistance: the lack is the surplus alone
+    const struct {
+        const char* name;
+        int seconds;
+        double grid;             // W, negative = feed-in
+        int disables, enables;   // in this stretch
+        int64_t firstAtS;        // s into the stretch of its first switch, -1: none
+    } steps[] = {
+        {"sun", 20, -3500, 0, 0, -1},
+        {"a 10 s shade keeps 6 A", 10, -500, 0, 0, -1},
+        {"sun again", 20, -3500, 0, 0, -1},
+        // The lack begins with the stretch's first run (2 s in): 60 s later, at 62 s.
+        {"70 s of shade disable once, after 60 s", 70, -500, 1, 0, 62},
+        // The sun is back 8 s after that disable: the enable waits 22 s more.
+        {"sun soon after the disable waits until 30 s after it", 40, -3500, 0, 1, 22},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        Netz.Leistung = step.grid;
+        int disables = 0, enables = 0;
+        int64_t firstAt = -1;
+        for (int t = 2; t <= step.seconds; t += 2) {
+            const Commands sent = Run(2000);
+            const bool wasEnabled = WallboxV.entsperrt;
+            for (const std::string& command : sent) {
+                // A switch of the station: a disable repeated to a disabled one is none.
+                const bool switches = (command == "disable" && WallboxV.entsperrt) ||
+                                      (command == "enable" && !WallboxV.entsperrt);
+                if (!switches) continue;
+                ++(command == "enable" ? enables : disables);
+                WallboxV.entsperrt = command == "enable";
+                if (firstAt < 0) firstAt = t;
+            }
+            if (wasEnabled && WallboxV.entsperrt && step.grid > -1000) {
+                EXPECT_EQ(sent.front(), "freigeben 6000") << t << " s";
+            }
+        }
+        EXPECT_EQ(disables, step.disables);
+        EXPECT_EQ(enables, step.enables);
+        EXPECT_EQ(firstAt, step.firstAtS);
+    }
+}
+
+// What stops charging for safety or by the user's choice acts at once, whatever the clouds.
+TEST_F(TimeRulesTest, SafetyAndTheUsersChoiceDisableAtOnce) {
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"the user switches from direct to solar only", [] { Regelung.nurSonne = true; }},
+        {"the vehicle leaves", [] { WallboxV.AutoVerbunden = false; }},
+        {"emergency power", [] { Solar.Notstrom = 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Clock::SetMonoForTesting([this] { return monoMs; });
+        RunningSession();
+        StartAt();
+        Regelung.nurSonne = false;
+        Regelung.maxBezug = 0;
+        Netz.Leistung = -500;  // too little for solar only
+        Run(2000);              // direct: charging
+        c.change();
+        const Commands sent = Run(2000);
+        EXPECT_NE(std::find(sent.begin(), sent.end(), "disable"), sent.end());
     }
 }
 }  // namespace
