@@ -10,8 +10,11 @@
 // Waiting means sleeping: the exchanges run on the control thread only, never on the window's.
 class KebaPacing {
 public:
-    static constexpr int64_t GapMs = 100;
-    static constexpr int64_t SilenceAfterDisableMs = 2000;
+    // The station's guide asks for 100 ms; a home network's jitter can bunch two datagrams
+    // closer on their way (seen: 98 ms at the station after 100 ms here, at 25 ms delay), so
+    // they leave 110 ms apart, and the silence after "ena 0" gets the same margin.
+    static constexpr int64_t GapMs = 110;
+    static constexpr int64_t SilenceAfterDisableMs = 2010;
 
     // Milliseconds until the next datagram may leave; 0 when it may leave now.
     int64_t WaitMs() const;

@@ -193,10 +193,11 @@ TEST_F(ProgramTest, StorageSystemThatVanishesStopsSolarCharging) {
     EXPECT_TRUE(solarField == "Solar: abwesend" || solarField == "Solar: connect?") << solarField;
     cycles.Run(1);
     EXPECT_EQ(Commands(sim), std::vector<std::string>{"ena 0"});
-    // After "ena 0" the station hears nothing for 2 s: the display waits for the next read.
-    cycles.Run(1);
+    // After "ena 0" the station hears nothing for 2 s (and the margin): the display waits for
+    // a later read.
+    cycles.Run(2);
     EXPECT_EQ(Commands(sim), std::vector<std::string>{"display 0 1 300 0  Sonne?"});
-    cycles.Run(9);
+    cycles.Run(8);
     EXPECT_EQ(Commands(sim), std::vector<std::string>{});
     EXPECT_FALSE(WallboxV.entsperrt);  // as the station reports it
     EXPECT_NE(sim.Command("keba status").find("enable 0"), std::string::npos);

@@ -407,8 +407,9 @@ TEST_F(KEBAP30Test, AStationBackFromAbsenceIsAskedAndToldAnew) {
     EXPECT_EQ(wire.Take(), Texts{"curr  8000"});
 }
 
-// At least 100 ms between any two datagrams, reports included, and 2 s of nothing after
-// "ena 0": the client pauses exactly as long as needed.
+// At least 100 ms between any two datagrams (110 with the margin for a network's jitter),
+// reports included, and 2 s of nothing after "ena 0": the client pauses exactly as long as
+// needed.
 TEST_F(KEBAP30Test, PausesKeepTheStationsPace) {
     StationModel model;
     KebaPeer station(21, model.Answer());
@@ -416,18 +417,18 @@ TEST_F(KEBAP30Test, PausesKeepTheStationsPace) {
     const wxString ip(station.address);
     Regelung.failsafeTimeout = 0;
     ASSERT_EQ(client.ReadRegister(ip), 0);
-    EXPECT_EQ(TakePauses(), (std::vector<int64_t>{100, 100, 100}));  // four reports
+    EXPECT_EQ(TakePauses(), (std::vector<int64_t>{110, 110, 110}));  // four reports
     mono += 30;
     ASSERT_EQ(client.Command(ip, "curr  8000", false), 0);
-    EXPECT_EQ(TakePauses(), std::vector<int64_t>{70});
+    EXPECT_EQ(TakePauses(), std::vector<int64_t>{80});
     mono += 1900;
     ASSERT_EQ(client.ReadRegister(ip), 0);
-    EXPECT_EQ(TakePauses(), std::vector<int64_t>{100});  // report 3 after report 2
+    EXPECT_EQ(TakePauses(), std::vector<int64_t>{110});  // report 3 after report 2
     ASSERT_EQ(client.Command(ip, "ena 0", false), 0);
-    EXPECT_EQ(TakePauses(), std::vector<int64_t>{100});
+    EXPECT_EQ(TakePauses(), std::vector<int64_t>{110});
     mono += 1500;
-    ASSERT_EQ(client.ReadRegister(ip), 0);  // the silence has 500 ms left
-    EXPECT_EQ(TakePauses(), (std::vector<int64_t>{500, 100}));
+    ASSERT_EQ(client.ReadRegister(ip), 0);  // the silence has 510 ms left
+    EXPECT_EQ(TakePauses(), (std::vector<int64_t>{510, 110}));
     EXPECT_EQ(station.Received().size(), 10u);
 }
 
@@ -518,7 +519,7 @@ TEST_F(KEBAP30Test, SequencesGoOutWhole) {
     const Texts shutdown{"display 0 1 300 0  Offline", "failsafe 0 6000  0", "ena 1",
                          "stop 6de9e5a97615663795"};
     for (const std::string& text : shutdown) EXPECT_EQ(client.Command(ip, text, true), 0);
-    EXPECT_EQ(TakePauses(), (std::vector<int64_t>{2000, 100, 100, 100}));
+    EXPECT_EQ(TakePauses(), (std::vector<int64_t>{2010, 110, 110, 110}));
     for (const std::string& text : shutdown) EXPECT_EQ(client.Command(ip, text, true), 0);
     EXPECT_EQ(wire.Take().size(), 2 * shutdown.size());  // the second time within 5 s, too
     mono += 10000;
