@@ -38,8 +38,8 @@ void OrventoFrame::Onm_autosetupClick(wxCommandEvent&) {
         clogg.LogEntryError(_("LastCar.cfg konnte nicht geschrieben werden"));
         ShowSaveFailure(this, _T("LastCar.cfg"));
     }
+    // The dialog has handed each choice to the control as it was made.
     m_Fahrzeug->SetLabel(chosen.ID);
-    Tell([chosen] { Auto.Daten = chosen; });
 }
 
 void OrventoFrame::Onm_ladestandStartChange(wxSpinEvent&) {

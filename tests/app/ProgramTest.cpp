@@ -19,16 +19,15 @@ namespace {
 const char kS10[] = "127.0.0.61";
 const char kKeba[] = "127.0.0.62";
 
-// The datagrams the station received, without the report requests of the reads.
-std::vector<std::string> Commands(SimulatorProcess& sim) {
-    const std::string reply = sim.Command("keba datagrams");
-    std::vector<std::string> commands;
+// The quoted, escaped texts of a "keba datagrams" or "keba violations" reply, reports included.
+std::vector<std::string> Quoted(const std::string& reply) {
+    std::vector<std::string> texts;
     std::string current;
     bool quoted = false;
     for (size_t i = 0; i < reply.size(); ++i) {
         const char c = reply[i];
         if (c == '"') {
-            if (quoted && current.rfind("report", 0) != 0) commands.push_back(current);
+            if (quoted) texts.push_back(current);
             quoted = !quoted;
             current.clear();
         } else if (quoted && c == '\\' && i + 1 < reply.size()) {
@@ -37,6 +36,14 @@ std::vector<std::string> Commands(SimulatorProcess& sim) {
             current += c;
         }
     }
+    return texts;
+}
+
+// The datagrams the station received, without the report requests of the reads.
+std::vector<std::string> Commands(SimulatorProcess& sim) {
+    std::vector<std::string> commands;
+    for (const std::string& text : Quoted(sim.Command("keba datagrams")))
+        if (text.rfind("report", 0) != 0) commands.push_back(text);
     return commands;
 }
 
@@ -221,26 +228,6 @@ TEST_F(ProgramTest, StorageSystemThatVanishesStopsSolarCharging) {
     const size_t outage = events.find("Keine Netz- und Speicherwerte");
     EXPECT_NE(outage, std::string::npos);
     EXPECT_LT(outage, events.find("Netz- und Speicherwerte wieder vorhanden"));
-}
-
-// The quoted, escaped texts of a "keba datagrams" or "keba violations" reply, reports included.
-std::vector<std::string> Quoted(const std::string& reply) {
-    std::vector<std::string> texts;
-    std::string current;
-    bool quoted = false;
-    for (size_t i = 0; i < reply.size(); ++i) {
-        const char c = reply[i];
-        if (c == '"') {
-            if (quoted) texts.push_back(current);
-            quoted = !quoted;
-            current.clear();
-        } else if (quoted && c == '\\' && i + 1 < reply.size()) {
-            current += reply[++i];
-        } else if (quoted) {
-            current += c;
-        }
-    }
-    return texts;
 }
 
 // Runs measurement cycles in real time, one every 2 s as the timer does; the station's rules
