@@ -7,6 +7,8 @@
 #include "OrventoFrame.h"
 #include "SimulatorProcess.h"
 #include "TestSupport.h"
+#include <thread>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -29,8 +31,11 @@ TEST_F(ProgramHomeNetworkTest, ChargesFromTheSurplusAtWifiDelays) {
     auto frame = std::make_unique<OrventoFrame>(nullptr);
     frame->OnInit(false);  // the test plays the control thread
     int storageRead = 0, stationRead = 0;
+    // Cycles 2 s apart as the control thread runs them: the station's pace counts real time.
     for (int cycle = 0; cycle < 20; ++cycle) {
+        const auto start = std::chrono::steady_clock::now();
         frame->RunCycleHere();
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(2000));
         storageRead += Solar.Status == 0;
         stationRead += WallboxV.Status == 0;
     }
