@@ -141,6 +141,39 @@ std::vector<std::string> SunnyPlantWithCar(const std::string& s10, const std::st
             "--set", "plant house 500", "--set", "plant battery 0", "--set", "keba car plugged"};
 }
 
+// The charge controller counts no energy of its own: a session behind it carries the energy
+// the control integrates from the car's power, in the summary and in Sessions.csv.
+TEST_F(ProgramTest, APhoenixSessionCarriesItsEnergy) {
+    SimulatorProcess sim({"--s10", "127.0.0.77", "--phoenix", "127.0.0.78", "--speed", "0",
+                          "--set", "plant solar 8000", "--set", "plant house 500", "--set",
+                          "plant battery 0", "--set", "phoenix car plugged"});
+    ASSERT_TRUE(sim.ready()) << sim.ErrorOutput();
+    std::string config = SimulatedPlantConfig("127.0.0.77", "127.0.0.78");
+    const size_t station = config.find("Wallbox=KEBA P30");
+    ASSERT_NE(station, std::string::npos);
+    config.replace(station, 16, "Wallbox=Phoenix Contact IEC61851-1");
+    WriteFileBytes("Config.cfg", config);
+    int32_t now = 1796000000;
+    Clock::SetForTesting([&now] { return now; });
+    auto frame = std::make_unique<OrventoFrame>(nullptr);
+    Cycles cycles(*frame, now);
+    frame->OnInit(false);  // the test plays the control thread
+    cycles.Run(31);  // a minute of charging
+    ASSERT_GT(WallboxV.actLeistung, 1000);
+    ASSERT_EQ(sim.Command("phoenix car none"), "ok");
+    cycles.Run(3);
+    const std::vector<std::string> summary = ReadFileLines("Session.log");
+    ASSERT_EQ(summary.size(), 2u);
+    const size_t at = summary[1].find(" Energie: ");
+    ASSERT_NE(at, std::string::npos) << summary[1];
+    const int energy = std::stoi(summary[1].substr(at + 10));
+    EXPECT_GT(energy, 0) << summary[1];
+    EXPECT_NEAR(energy, Session.Ladungcount / 3600, 1);
+    const std::vector<std::string> rows = ReadFileLines("Sessions.csv");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[1].find("," + std::to_string(energy) + ","), std::string::npos) << rows[1];
+}
+
 // Clouds over the plant in solar-only mode: 20 s of shade every 30 s keep the station charging
 // at 6 A, never switched off; a shade that lasts switches it off once, after a minute.
 TEST_F(ProgramTest, PassingCloudsLeaveTheStationOn) {
