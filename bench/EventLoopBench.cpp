@@ -120,6 +120,9 @@ double RssMb() {
     return -1;
 }
 
+// The remote view configured for a broker that is not there (nothing listens on port 1).
+bool brokerGone = false;
+
 // A fresh folder with the plant's configuration and a year of energy records.
 bool CaseFolder(std::string& folder) {
     char pattern[] = "/tmp/orvento-loop-XXXXXX";
@@ -129,6 +132,7 @@ bool CaseFolder(std::string& folder) {
     if (!ReadWholeFile(yearLogPath, year)) return false;
     RewriteWholeFile("Energy.log", year);
     RewriteWholeFile("Config.cfg", SimulatedPlantConfig(kS10, kKeba));
+    if (brokerGone) RewriteWholeFile("Fernzugriff.cfg", "MqttServer=127.0.0.1\nMqttPort=1\n");
     return true;
 }
 
@@ -249,6 +253,12 @@ void BM_Loopback(benchmark::State& state) { Minute(state, Plant::Present, true, 
 void BM_LoopbackChartOpening(benchmark::State& state) {
     Minute(state, Plant::Present, true, true);
 }
+// The remote view's broker absent: its client retries in the background.
+void BM_LoopbackBrokerGone(benchmark::State& state) {
+    brokerGone = true;
+    Minute(state, Plant::Present, true, false);
+    brokerGone = false;
+}
 // At rest, for CPU and memory: no probe waking the loop and the snapshot every 10 ms.
 void BM_LoopbackAtRest(benchmark::State& state) { Minute(state, Plant::Present, false, false); }
 
@@ -258,6 +268,7 @@ BENCHMARK(BM_WifiBothPresent)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_BothAbsent)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_Loopback)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LoopbackChartOpening)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LoopbackBrokerGone)->Unit(benchmark::kSecond)->Iterations(1);
 
 // Takes --duration_s=N out of the arguments before the benchmark library sees them.
 void TakeDuration(int& argc, char** argv) {
