@@ -1,5 +1,6 @@
 // The main window: live values, the direct controls, menus, status bar and the measurement timer.
 #pragma once
+#include "CONFIG.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,33 +28,8 @@ class cRegelung;
 
 class OrventoFrame : public wxFrame {
 public:
-    // The configuration as the user entered it, one text per role, address and parameter.
-    class CONFIG {
-    public:
-        wxString S_Wechselrichter;
-        wxString S_Solarzaehler;
-        wxString S_Hauszaehler;
-        wxString S_Netzzaehler;
-        wxString S_Wallbox;
-        wxString S_Wallboxzaehler;
-        wxString S_Speicher;  // never loaded, never stored
-        wxString S_WechselrichterIp;
-        wxString S_SolarzaehlerIp;
-        wxString S_HauszaehlerIp;
-        wxString S_NetzzaehlerIp;
-        wxString S_WallboxIp;
-        wxString S_WallboxzaehlerIp;
-        wxString S_nurSonne;
-        wxString S_initBilanz;
-        wxString S_Ladebilanz;
-        wxString S_maxSpeicherEntladung;
-        wxString S_maxBezug;
-        wxString S_maxLadeStrom;
-        wxString S_timerBezug;
-        wxString S_failsafeTimeout;
-        wxString S_failsafeStrom;
-        bool status = false;  // true once "Config.cfg" has been read in this run
-    };
+    // The configuration as the user entered it (config/CONFIG.h).
+    using CONFIG = ::CONFIG;
     static CONFIG config;
 
     OrventoFrame(wxWindow* parent, wxWindowID id = -1);

@@ -16,7 +16,7 @@ WallboxAnlage WallboxV;
 SessionAnlage Session;
 cAuto Auto;
 cRegelung Regelung;
-OrventoFrame::CONFIG Anlagenkonfig;
+CONFIG Anlagenkonfig;
 
 int32_t SliderValue = 0;
 int32_t RegelCounter = 30;

@@ -9,7 +9,7 @@
 #include "Wechselrichter.h"
 #include "cAuto.h"
 #include "cRegelung.h"
-#include "OrventoFrame.h"
+#include "CONFIG.h"
 #include <cstdint>
 #include <wx/string.h>
 
@@ -47,7 +47,7 @@ extern cAuto Auto;
 extern cRegelung Regelung;
 // The devices and addresses the control reads and commands: a copy of the window's
 // OrventoFrame::config, handed over at start and with every saved setup.
-extern OrventoFrame::CONFIG Anlagenkonfig;
+extern CONFIG Anlagenkonfig;
 
 extern int32_t SliderValue;      // W, the power limit the user set with the window's slider
 extern int32_t RegelCounter;     // cycles since the last successful release

@@ -24,7 +24,7 @@ struct StationWatch {
 // control learns which read produced the grid and the battery reading and how it ended: a
 // storage system that answers only in part is a failing one, whatever the role statuses say.
 int32_t ReadPlant() {
-    const OrventoFrame::CONFIG& c = Anlagenkonfig;
+    const CONFIG& c = Anlagenkonfig;
     const DevicePair solar{c.S_Solarzaehler, c.S_SolarzaehlerIp};
     const DevicePair haus{c.S_Hauszaehler, c.S_HauszaehlerIp};
     const DevicePair wr{c.S_Wechselrichter, c.S_WechselrichterIp};

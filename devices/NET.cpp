@@ -2,7 +2,6 @@
 #include "NET.h"
 #include "Globals.h"
 #include "NumberText.h"
-#include "OrventoFrame.h"
 #include "PHOENIX1.h"
 #include "S10E3DC.h"
 
