@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <cwchar>
 
 namespace {
 constexpr double kVolt = 230;            // per phase
@@ -181,18 +182,21 @@ private:
     double zuflussWh = 0, abflussWh = 0;  // the minute's energy in and out, for the balance
 };
 
+// The station's side of a command. Wide literals: this runs several times per control run, and
+// a narrow one would be converted each time.
 int32_t Lauf::Befehl(const wxString& cmd) {
-    wxString rest;
-    if (cmd == "enable" && !entsperrt) {
+    if (cmd.empty()) return 0;
+    const wchar_t erstes = cmd[0].GetValue();
+    if (erstes == L'e' && !entsperrt && cmd == L"enable") {
         entsperrt = true;
         ergebnis.gesamt.freigaben++;
         Monat(jetztS).freigaben++;
-    } else if (cmd == "disable" && entsperrt) {
+    } else if (erstes == L'd' && entsperrt && cmd == L"disable") {
         entsperrt = false;
         ergebnis.gesamt.sperrungen++;
         Monat(jetztS).sperrungen++;
-    } else if (cmd.StartsWith("freigeben", &rest)) {
-        freigegebenMa = LeadingDouble(rest);
+    } else if (erstes == L'f' && cmd.StartsWith(L"freigeben ")) {
+        freigegebenMa = std::wcstod(cmd.wc_str() + 10, nullptr);
     }
     return 0;
 }
