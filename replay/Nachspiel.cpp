@@ -19,7 +19,7 @@ constexpr int32_t kSchrittS = 2;         // the control's period while a car is 
 // Power below which the battery counts as idle, and a surplus or deficit that a battery with
 // room would have taken, W (minute means of the records).
 constexpr double kRuhigW = 50;
-constexpr double kDeutlichW = 300;
+constexpr double kDeutlichW = 150;
 // A car that drew nothing in the last minutes of its session while the sun offered 6 A was full.
 constexpr int32_t kVollMinuten = 10;
 // A session got less than in reality when it fell short by more than this (Wh, and share).
