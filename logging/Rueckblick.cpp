@@ -39,7 +39,7 @@ struct Parameter {
 const Parameter kParameter[] = {
     {"Startüberschuss [W]", "Startüberschuss", false},
     {"Netz bei Ladung [W]", "Netz_bei_Ladung", false},
-    {"Netzbezug-Dauer [min]", "TimerBezugLaden", false},
+    {"Netzhilfe [min]", "TimerBezugLaden", false},
     {"Speicher → Auto [W]", "max_Speicher_Entladung", false},
     {"Speicher zuerst", "Speicher_zuerst", true},
     {"Auto aus Speicher", "Fahrzeug_aus_Speicher", true},
@@ -82,7 +82,9 @@ Rueckblick::Rueckblick(wxWindow* parent)
     wxPanel* panel = new wxPanel(this);
     m_varianten = new wxGrid(panel, wxID_ANY, wxPoint(8, 8), wxSize(500, 220));
     m_varianten->CreateGrid(std::size(kParameter) + 1, kVarianten);
-    m_varianten->SetRowLabelSize(170);
+    m_varianten->SetRowLabelSize(176);
+    m_varianten->SetLabelFont(m_varianten->GetDefaultCellFont());
+    m_varianten->SetRowLabelAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
     m_varianten->SetColLabelSize(22);
     m_varianten->SetDefaultRowSize(24, true);
     m_varianten->SetRowLabelValue(0, _("Name"));
@@ -97,7 +99,7 @@ Rueckblick::Rueckblick(wxWindow* parent)
     }
     for (int c = 0; c < kVarianten; ++c) {
         m_varianten->SetColLabelValue(c, wxString::Format(_("Variante %d"), c + 1));
-        m_varianten->SetColSize(c, 106);
+        m_varianten->SetColSize(c, 104);
     }
     m_chart = new wxPanel(panel, wxID_ANY, wxPoint(516, 8), wxSize(276, 220));
     m_chart->SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -109,12 +111,14 @@ Rueckblick::Rueckblick(wxWindow* parent)
                                  wxST_NO_AUTORESIZE);
     m_tabelle = new wxListCtrl(panel, wxID_ANY, wxPoint(8, 270), wxSize(784, 202),
                                wxLC_REPORT | wxLC_SINGLE_SEL);
-    const char* spalten[] = {"Variante", "Auto kWh", "Sonne kWh", "Speicher kWh", "Netz kWh",
-                             "Solar %", "Einspeis. kWh", "Bezug kWh", "Freigaben", "Sperrungen",
-                             "zu wenig"};
+    // Energies in kWh; the headers are short so that all columns fit the width.
+    const char* spalten[] = {"Variante",  "Auto kWh", "Sonne",  "Speicher", "Netz", "Solar %",
+                             "Einspeis.", "Bezug",    "Freig.", "Sperr.",   "zu wenig"};
+    const int breiten[] = {150, 74, 64, 70, 60, 64, 70, 60, 54, 54, 62};
+    m_tabelle->SetFont(m_tabelle->GetFont().Smaller());
     for (size_t i = 0; i < std::size(spalten); ++i)
         m_tabelle->AppendColumn(wxString::FromUTF8(spalten[i]),
-                                i == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT, i == 0 ? 120 : 64);
+                                i == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT, breiten[i]);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
 }
 
@@ -149,11 +153,13 @@ std::vector<std::string> Rueckblick::Argumente() const {
         const std::string name = Ohne(Utf8(m_varianten->GetCellValue(0, v).Strip(wxString::both)), ":,");
         if (name.empty()) continue;  // a column without a name is left out
         std::string text = name + ":";
+        const char* trenner = " ";
         for (size_t r = 0; r < std::size(kParameter); ++r) {
             std::string wert = Ohne(Utf8(m_varianten->GetCellValue(r + 1, v)), ",");
             if (kParameter[r].jaNein) wert = wert == "1" ? "1" : "0";
             else if (wert.find_first_not_of(" ") == std::string::npos) continue;  // as set
-            text += std::string(r ? "," : " ") + kParameter[r].schluessel + "=" + wert;
+            text += trenner + std::string(kParameter[r].schluessel) + "=" + wert;
+            trenner = ",";
         }
         a.push_back("--variante");
         a.push_back(text);

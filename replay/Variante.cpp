@@ -42,6 +42,7 @@ bool LeseVariante(const std::string& text, Variante& v, std::string& fehler) {
         const size_t comma = rest.find(',');
         const std::string teil = rest.substr(0, comma);
         rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        if (Getrimmt(teil).empty()) continue;  // "A=1,,B=2" or a trailing comma
         const size_t eq = teil.find('=');
         if (eq == std::string::npos) {
             fehler = "Variante \"" + v.name + "\": \"" + Getrimmt(teil) + "\" ohne \"=\"";
