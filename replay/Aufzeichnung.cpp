@@ -10,6 +10,10 @@
 
 namespace {
 constexpr size_t kMaxFahrzeuge = 20;
+// Charging power of a record that shows a car at the station, W; and the longest pause in the
+// charging of one session that has no row in "Sessions.csv" (the one still running), s.
+constexpr int32_t kLaedtW = 100;
+constexpr int32_t kPauseInSitzungS = 3600;
 
 std::string Pfad(const std::string& ordner, const char* datei) {
     return ordner.empty() ? datei : ordner + "/" + datei;
@@ -119,7 +123,7 @@ bool LeseConfig(const std::string& pfad, Aufzeichnung& a, std::string& fehler) {
 void LeseSitzungsdatei(const std::string& pfad, Aufzeichnung& a) {
     std::string bytes;
     if (!Vorhanden(pfad) || !ReadWholeFile(wxString::FromUTF8(pfad), bytes)) {
-        a.hinweise.push_back(Meldung("Sessions.csv", "fehlt: keine Ladevorgänge nachgespielt"));
+        a.hinweise.push_back(Meldung("Sessions.csv", "fehlt"));
         return;
     }
     a.sitzungen = LeseSitzungen(bytes, a.hinweise);
@@ -237,11 +241,38 @@ std::vector<Datensatz> LeseFahrzeuge(const std::string& bytes) {
     return fahrzeuge;
 }
 
+namespace {
+// Sessions the export has no row for yet (the one still running when the folder was read):
+// the charging after the last row, split where it pauses for over an hour.
+void SitzungenErgaenzen(Aufzeichnung& a) {
+    const int32_t nach = a.sitzungen.empty() ? INT32_MIN : a.sitzungen.back().ende;
+    std::vector<Sitzung> neu;
+    double energie = 0;
+    for (const EnergySample& m : a.minuten) {
+        if (m.time - 60 < nach || m.wallbox < kLaedtW) continue;
+        if (neu.empty() || m.time - 60 - neu.back().ende > kPauseInSitzungS) {
+            if (!neu.empty()) neu.back().energie = static_cast<int32_t>(energie);
+            neu.push_back(Sitzung{m.time - 60, m.time, 0, a.letztesFahrzeug});
+            energie = 0;
+        }
+        neu.back().ende = m.time;
+        energie += m.wallbox / 60.0;
+    }
+    if (neu.empty()) return;
+    neu.back().energie = static_cast<int32_t>(energie);
+    a.sitzungen.insert(a.sitzungen.end(), neu.begin(), neu.end());
+    a.hinweise.push_back(Meldung("Energy.log", std::to_string(neu.size()) +
+                                                   " Session(s) ohne Zeile in Sessions.csv ergänzt "
+                                                   "(noch laufend oder nicht exportiert)"));
+}
+}  // namespace
+
 bool LeseAufzeichnung(const std::string& ordner, Aufzeichnung& a, std::string& fehler) {
     a = Aufzeichnung();
     if (!LeseConfig(Pfad(ordner, "Config.cfg"), a, fehler)) return false;
     if (!LeseEnergie(Pfad(ordner, "Energy.log"), a, fehler)) return false;
     LeseSitzungsdatei(Pfad(ordner, "Sessions.csv"), a);
     LeseFahrzeugdateien(ordner, a);
+    SitzungenErgaenzen(a);
     return true;
 }

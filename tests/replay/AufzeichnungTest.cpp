@@ -92,7 +92,10 @@ TEST_F(AufzeichnungTest, MissingExtrasAreNoted) {
     std::remove("LastCar.cfg");
     WriteFileBytes("Config.cfg", "Wechselrichter=S10 E3DC\n");
     ASSERT_TRUE(Lesen()) << fehler;
-    EXPECT_TRUE(a.sitzungen.empty());
+    // The charging in the records stands for the session the export lacks.
+    ASSERT_EQ(a.sitzungen.size(), 1u);
+    EXPECT_EQ(a.sitzungen[0].energie, 2900 / 60);
+    EXPECT_TRUE(HatHinweis("1 Session(s) ohne Zeile in Sessions.csv"));
     EXPECT_TRUE(a.fahrzeuge.empty());
     EXPECT_EQ(a.letztesFahrzeug, "");
     EXPECT_TRUE(HatHinweis("Sessions.csv: fehlt"));
@@ -184,5 +187,30 @@ TEST_F(AufzeichnungTest, CatalogueLines) {
     std::string zwanzig;
     for (int i = 0; i < 25; ++i) zwanzig += "X" + std::to_string(i) + "/m/1//1/1/1/\n";
     EXPECT_EQ(LeseFahrzeuge(zwanzig).size(), 20u);
+}
+}  // namespace
+
+namespace {
+// Charging after the last exported session (the session still running while the program runs)
+// becomes sessions of their own, split at long pauses.
+TEST_F(AufzeichnungTest, ChargingWithoutARowBecomesSessions) {
+    std::string log = kEnergy;
+    char zeile[160];
+    const int leistung[] = {0, 1200, 1200, 0, 0, 600};  // from 11:00, a minute each
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(zeile, sizeof zeile,
+                      "13-12-2026 %02d:%02d:00 Solar: 3000 Netz: 0 Batterie: 0 Haus: 300 Wallbox_P: %d "
+                      "Wallbox_Rel: 0\n", i < 3 ? 11 : 13, i, leistung[i]);
+        log += zeile;
+    }
+    WriteFileBytes("Energy.log", log);
+    ASSERT_TRUE(Lesen()) << fehler;
+    ASSERT_EQ(a.sitzungen.size(), 3u);
+    EXPECT_EQ(a.sitzungen[1].ende - a.sitzungen[1].start, 120);
+    EXPECT_EQ(a.sitzungen[1].energie, 40);
+    EXPECT_EQ(a.sitzungen[1].fahrzeug, "e-Golf 2017");
+    EXPECT_EQ(a.sitzungen[2].energie, 10);
+    EXPECT_GE(a.sitzungen[1].start, a.sitzungen[0].ende);
+    EXPECT_TRUE(HatHinweis("2 Session(s) ohne Zeile in Sessions.csv"));
 }
 }  // namespace
