@@ -153,6 +153,8 @@ public:
 
 private:
     void Minute(size_t i);
+    bool Ruhig(const EnergySample& m, int32_t von);
+    void MinuteOhneRegelung(const EnergySample& m, bool eingesteckt);
     bool Eingesteckt(int32_t t);
     bool BrauchtZyklen(int32_t von, int32_t bis) const;
     Leistungen Schritt(const EnergySample& m, double dtS, bool eingesteckt);
@@ -177,6 +179,8 @@ private:
     size_t sitzung = 0;
     bool sitzungAktiv = false;
     int32_t jetztS;
+    bool geruht = false;  // the last minute passed without control runs, the car at the station
+    Leistungen letzte;    // the plant's last step
     Bilanz* monat = nullptr;
     int32_t monatVon = 1, monatBis = 0;
     double zuflussWh = 0, abflussWh = 0;  // the minute's energy in and out, for the balance
@@ -322,23 +326,47 @@ bool Lauf::MinuteAbschliessen(std::string& fehler) {
     return false;
 }
 
+// A night minute of a session in solar-only mode with the station disabled: the control would
+// only repeat its "disable", and nothing it keeps changes but the clock, so the minute passes
+// without control runs. Anything that could release current (sun, the battery offered to the
+// car, the charge timer, direct mode, an open release) keeps the runs.
+bool Lauf::Ruhig(const EnergySample& m, int32_t von) {
+    if (m.solar > 0 || entsperrt || !Regelung.nurSonne || Regelung.speicher2Car) return false;
+    if (Session.TimerStarted || (Session.status != 1 && Session.status != 2)) return false;
+    if (!sitzungAktiv || sitzung >= a.sitzungen.size()) return false;
+    const Sitzung& s = a.sitzungen[sitzung];
+    return s.start <= von && s.ende > m.time;
+}
+
+void Lauf::MinuteOhneRegelung(const EnergySample& m, bool eingesteckt) {
+    const int32_t von = m.time - kMinute;
+    jetztS = m.time;
+    letzte = Schritt(m, kMinute, eingesteckt);
+    Verbuche(ergebnis.gesamt, letzte, kMinute);
+    Verbuche(Monat(von), letzte, kMinute);
+    Pruefen(letzte, kMinute);
+}
+
 void Lauf::Minute(size_t i) {
     const EnergySample& m = a.minuten[i];
     const int32_t von = m.time - kMinute;
-    if (!BrauchtZyklen(von, m.time)) {
-        jetztS = m.time;
-        const Leistungen p = Schritt(m, kMinute, false);
-        Verbuche(ergebnis.gesamt, p, kMinute);
-        Verbuche(Monat(von), p, kMinute);
-        Pruefen(p, kMinute);
-        return;
+    if (!BrauchtZyklen(von, m.time)) return MinuteOhneRegelung(m, false);
+    if (Ruhig(m, von)) {
+        geruht = true;
+        return MinuteOhneRegelung(m, true);
+    }
+    if (geruht) {
+        // The control's last run lies one period back, as if it had run all night.
+        geruht = false;
+        Messwerte(letzte, Eingesteckt(von));
+        Regeln(von);
     }
     for (int32_t t = von; t < m.time; t += kSchrittS) {
-        const Leistungen p = Schritt(m, kSchrittS, Eingesteckt(t));
-        Verbuche(ergebnis.gesamt, p, kSchrittS);
-        Verbuche(Monat(t), p, kSchrittS);
-        Pruefen(p, kSchrittS);
-        Messwerte(p, Eingesteckt(t + kSchrittS));
+        letzte = Schritt(m, kSchrittS, Eingesteckt(t));
+        Verbuche(ergebnis.gesamt, letzte, kSchrittS);
+        Verbuche(Monat(t), letzte, kSchrittS);
+        Pruefen(letzte, kSchrittS);
+        Messwerte(letzte, Eingesteckt(t + kSchrittS));
         Regeln(t + kSchrittS);
     }
 }
@@ -397,6 +425,9 @@ Speicherdaten SchaetzeSpeicher(const std::vector<EnergySample>& minuten) {
         groesste = std::max(groesste, summe);
     }
     if (s.ladenW < kRuhigW && s.entladenW < kRuhigW) return Speicherdaten();  // no battery
+    // The house rarely asks the battery for all it can give; a storage system's power is the
+    // same both ways, so the larger of the two stands for both.
+    s.ladenW = s.entladenW = std::max(s.ladenW, s.entladenW);
     s.vollLeerGesehen = !hub.empty();
     s.kapazitaetWh = s.vollLeerGesehen ? Median(hub) : std::max(groesste - kleinste, 1000.0);
     double start = -kleinste;

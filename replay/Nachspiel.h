@@ -11,13 +11,13 @@
 // The home battery as the records show it. Energies in Wh of usable capacity, powers in W.
 struct Speicherdaten {
     double kapazitaetWh = 0;
-    double ladenW = 0;     // most charging power seen
-    double entladenW = 0;  // most discharging power seen
+    double ladenW = 0;     // charging power
+    double entladenW = 0;  // discharging power
     double startWh = 0;    // content at the first record
     bool vollLeerGesehen = false;  // capacity from a swing between full and empty (else a floor)
 };
 
-// Estimates the battery: its powers are the largest minute means; its capacity is the energy
+// Estimates the battery: its power (both ways) is the largest minute mean; its capacity is the energy
 // that went in or out between a moment it was full (surplus fed into the grid while it took
 // nothing) and one it was empty (a deficit drawn from the grid while it gave nothing), the
 // median over all such swings, or without any swing the widest range its content took.

@@ -42,7 +42,8 @@ protected:
 
 // The estimate finds the battery's size from the swings between full and empty; a battery too
 // big to run empty in these weeks gets a floor: no more than it is, as much as it was seen to
-// swing. The most power seen stands for its power (the house never asks it for more here).
+// swing. The most power seen, charging or discharging, stands for its power both ways (the
+// house never asks it for as much as the sun gives it).
 TEST_F(NachspielTest, BatteryEstimateFindsCapacityAndPower) {
     struct Fall {
         double kwh, kw;
@@ -58,8 +59,7 @@ TEST_F(NachspielTest, BatteryEstimateFindsCapacityAndPower) {
         if (f.swing) EXPECT_NEAR(s.kapazitaetWh, wh, wh * 0.05) << f.kwh;
         else EXPECT_TRUE(s.kapazitaetWh <= wh && s.kapazitaetWh > wh / 4) << s.kapazitaetWh;
         EXPECT_NEAR(s.ladenW, f.kw * 1000, 1) << f.kwh;
-        EXPECT_GT(s.entladenW, 500);
-        EXPECT_LE(s.entladenW, f.kw * 1000);
+        EXPECT_NEAR(s.entladenW, f.kw * 1000, 1) << f.kwh;
         EXPECT_GE(s.startWh, 0);
         EXPECT_LE(s.startWh, s.kapazitaetWh);
     }
