@@ -91,6 +91,10 @@ void Anlagenmodell::StepCar(double dtS) {
     // A start within this step ramps only for the part of the step after the delay.
     const double rampS = carA < offer ? std::min(dtS, offeredS - car.startDelayS) : dtS;
     carA = Approach(carA, offer, car.rampAPerS * rampS);
+    // A car that gets full within the step draws only what fills it: its mean current.
+    const double roomWh = car.capacityWh - carEnergyWh;
+    const double stepWh = CarNowW() * dtS / kHourS;
+    if (stepWh > roomWh) carA *= roomWh / stepWh;
     carEnergyWh = std::min(car.capacityWh, carEnergyWh + CarNowW() * dtS / kHourS);
 }
 
