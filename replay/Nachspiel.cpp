@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ConfigLines.h"
 #include "Globals.h"
+#include "LOGClass.h"
 #include "Messzyklus.h"
 #include "NET.h"
 #include "NumberText.h"
@@ -494,7 +495,10 @@ bool Nachspielen(const Aufzeichnung& a, const Variante& v, const Speicherdaten& 
     Clock::SetForTesting([&lauf] { return lauf.Jetzt(); });
     const auto vorher = NET::commandHook;
     NET::commandHook = [&lauf](const wxString& cmd) { return lauf.Befehl(cmd); };
+    // The control's logs and session export stay quiet: a replay is no session of the plant.
+    const bool warLeise = LOGClass::Quiet(true);
     const bool ok = lauf.Ausfuehren(fehler);
+    LOGClass::Quiet(warLeise);
     NET::commandHook = vorher;
     Clock::SetForTesting({});
     return ok;
