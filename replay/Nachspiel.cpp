@@ -21,6 +21,8 @@ constexpr int32_t kSchrittS = 2;         // the control's period while a car is 
 // room would have taken, W (minute means of the records).
 constexpr double kRuhigW = 50;
 constexpr double kDeutlichW = 150;
+// Capacity assumed for a battery never seen full or empty, at the least, Wh.
+constexpr double kAngenommenWh = 5000;
 // A car that drew nothing in the last minutes of its session while the sun offered 6 A was full.
 constexpr int32_t kVollMinuten = 10;
 // A session got less than in reality when it fell short by more than this (Wh, and share).
@@ -430,8 +432,11 @@ Speicherdaten SchaetzeSpeicher(const std::vector<EnergySample>& minuten) {
     // same both ways, so the larger of the two stands for both.
     s.ladenW = s.entladenW = std::max(s.ladenW, s.entladenW);
     s.vollLeerGesehen = !hub.empty();
-    s.kapazitaetWh = s.vollLeerGesehen ? Median(hub) : std::max(groesste - kleinste, 1000.0);
-    double start = -kleinste;
+    s.mindestensWh = groesste - kleinste;
+    // Never seen full or empty: it was neither in the recorded time, so the replay gives it room
+    // on both sides of what it went through.
+    s.kapazitaetWh = s.vollLeerGesehen ? Median(hub) : std::max(2 * s.mindestensWh, kAngenommenWh);
+    double start = -kleinste + (s.kapazitaetWh - s.mindestensWh) / 2;
     if (erstes == 1) start = s.kapazitaetWh - beiErstem;
     if (erstes == -1) start = -beiErstem;
     s.startWh = std::clamp(start, 0.0, s.kapazitaetWh);

@@ -14,13 +14,16 @@ struct Speicherdaten {
     double ladenW = 0;     // charging power
     double entladenW = 0;  // discharging power
     double startWh = 0;    // content at the first record
-    bool vollLeerGesehen = false;  // capacity from a swing between full and empty (else a floor)
+    double mindestensWh = 0;  // the widest range its content took: it holds at least that
+    bool vollLeerGesehen = false;  // capacity from a swing between full and empty, else assumed
 };
 
 // Estimates the battery: its power (both ways) is the largest minute mean; its capacity is the energy
 // that went in or out between a moment it was full (surplus fed into the grid while it took
 // nothing) and one it was empty (a deficit drawn from the grid while it gave nothing), the
-// median over all such swings, or without any swing the widest range its content took.
+// median over all such swings; without any swing, twice the widest range its content took (at
+// least 5 kWh), with the start in the middle, so the replay's battery is neither full nor empty
+// where the real one was not.
 Speicherdaten SchaetzeSpeicher(const std::vector<EnergySample>& minuten);
 
 // Figures of the recording itself, booked as a replay books its own.

@@ -163,11 +163,15 @@ void SpeicherHinweis(const Speicherdaten& s) {
         std::fprintf(stderr, "Hinweis: kein Hausspeicher in den Aufzeichnungen\n");
         return;
     }
-    std::fprintf(stderr,
-                 "Hinweis: Hausspeicher %s %.1f kWh, laden %.1f kW, entladen %.1f kW "
-                 "(ändern mit --variante \"NAME: Speicher_kWh=...\")\n",
-                 s.vollLeerGesehen ? "geschätzt" : "mindestens", s.kapazitaetWh / 1000,
-                 s.ladenW / 1000, s.entladenW / 1000);
+    if (s.vollLeerGesehen)
+        std::fprintf(stderr, "Hinweis: Hausspeicher geschätzt %.1f kWh, %.1f kW", s.kapazitaetWh / 1000,
+                     s.ladenW / 1000);
+    else
+        std::fprintf(stderr,
+                     "Hinweis: Hausspeicher nie voll oder leer gesehen, mindestens %.1f kWh, "
+                     "angenommen %.1f kWh, %.1f kW",
+                     s.mindestensWh / 1000, s.kapazitaetWh / 1000, s.ladenW / 1000);
+    std::fprintf(stderr, " (ändern mit --variante \"NAME: Speicher_kWh=...,Speicher_kW=...\")\n");
 }
 
 int Ausfuehren(const Optionen& o) {

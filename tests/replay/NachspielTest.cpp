@@ -40,9 +40,8 @@ protected:
     }
 };
 
-// The estimate finds the battery's size from the swings between full and empty; a battery too
-// big to run empty in these weeks gets a floor: no more than it is, as much as it was seen to
-// swing. The most power seen, charging or discharging, stands for its power both ways (the
+// The estimate finds the battery's size from the swings between full and empty; of a battery
+// too big to run empty in these weeks it knows a floor, no more than it is, and assumes more. The most power seen, charging or discharging, stands for its power both ways (the
 // house never asks it for as much as the sun gives it).
 TEST_F(NachspielTest, BatteryEstimateFindsCapacityAndPower) {
     struct Fall {
@@ -57,7 +56,7 @@ TEST_F(NachspielTest, BatteryEstimateFindsCapacityAndPower) {
         const double wh = f.kwh * 1000;
         EXPECT_EQ(s.vollLeerGesehen, f.swing) << f.kwh;
         if (f.swing) EXPECT_NEAR(s.kapazitaetWh, wh, wh * 0.05) << f.kwh;
-        else EXPECT_TRUE(s.kapazitaetWh <= wh && s.kapazitaetWh > wh / 4) << s.kapazitaetWh;
+        else EXPECT_TRUE(s.mindestensWh <= wh && s.kapazitaetWh >= s.mindestensWh) << s.mindestensWh;
         EXPECT_NEAR(s.ladenW, f.kw * 1000, 1) << f.kwh;
         EXPECT_NEAR(s.entladenW, f.kw * 1000, 1) << f.kwh;
         EXPECT_GE(s.startWh, 0);
