@@ -64,6 +64,7 @@ Fahrzeugmodell FahrzeugFuer(const Aufzeichnung& a, const Sitzung& s) {
     for (size_t i = von; i < bis; ++i) hoechste = std::max<double>(hoechste, a.minuten[i].wallbox);
     const int phasen = TruncInt(f.daten.Phasen);
     f.phasen = phasen >= 1 && phasen <= 3 ? phasen : (hoechste > 16 * kVolt + 100 ? 3 : 1);
+    f.daten.Phasen = f.phasen;  // the control releases a session's first current for them
     double katalogW = 0;
     if (f.daten.maxLadedauer > 0) katalogW = f.daten.Kapazitaet * 1000 / f.daten.maxLadedauer;
     const double watt = std::max(katalogW, hoechste);
