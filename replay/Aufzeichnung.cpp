@@ -86,6 +86,9 @@ bool LeseEnergie(const std::string& pfad, Aufzeichnung& a, std::string& fehler) 
         fehler = Meldung("Energy.log", "enthält keinen lesbaren Datensatz");
         return false;
     }
+    // A record covers the minute before its stamp, to the second: a session's start and end
+    // fall that exactly between the records.
+    for (EnergySample& m : a.minuten) m.time += m.sekunde;
     // The program appends in time order; a clock set back leaves stamps out of order, which a
     // replay takes in time order, dropping repeats of the same minute.
     std::stable_sort(a.minuten.begin(), a.minuten.end(),

@@ -18,7 +18,8 @@ struct Sitzung {
 
 // The five files of one folder, read and checked.
 struct Aufzeichnung {
-    std::vector<EnergySample> minuten;  // in time order, one per minute of the program's run
+    // In time order, one per minute of the program's run; time with the stamp's seconds.
+    std::vector<EnergySample> minuten;
     std::vector<Sitzung> sitzungen;     // in time order, none overlapping
     CONFIG config;
     std::vector<Datensatz> fahrzeuge;

@@ -48,6 +48,8 @@ protected:
 TEST_F(AufzeichnungTest, ReadsTheFiveFiles) {
     ASSERT_TRUE(Lesen()) << fehler;
     ASSERT_EQ(a.minuten.size(), 2u);
+    EXPECT_EQ(a.minuten[0].time % 60, 24);  // to the second: 10:43:24
+    EXPECT_EQ(a.minuten[1].time - a.minuten[0].time, 60);
     EXPECT_EQ(a.minuten[1].wallbox, 2900);
     EXPECT_EQ(a.minuten[0].netz, -3912);
     ASSERT_EQ(a.sitzungen.size(), 1u);
