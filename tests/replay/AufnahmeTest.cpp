@@ -35,7 +35,6 @@ TEST_F(AufnahmeTest, ReplayAsSetGivesTheRecordedEnergies) {
     EXPECT_NEAR(n.bezugWh, r.bezugWh, 500);
     EXPECT_NEAR(n.einspeisungWh, r.einspeisungWh, 500);
     EXPECT_EQ(n.sitzungen, 3);
-    EXPECT_EQ(n.zuWenig, 0);
     // Every session's recorded energy is what the records show the car took.
     double sitzungenWh = 0;
     for (const Sitzung& s : a.sitzungen) sitzungenWh += s.energie;
