@@ -149,8 +149,9 @@ void cRegelung::MesswerteZaehlen(int64_t jetztMs) {
 //
 // The rule: every change of the station's offer (a new current, an enable, a disable) opens a
 // change. While it is open, the station counts as its power before the change plus the part of
-// the change the readings confirm: the rise of grid draw minus battery charging since the last
-// reading before the change, held between 0 and the whole change. A station with a meter
+// the change the readings confirm: the rise of the house's whole consumption (sun plus grid
+// draw minus battery charging, so that a cloud does not count as the car) since the last reading
+// before the change, held between 0 and the whole change. A station with a meter
 // counts at least what its meter shows of a rise and at most what it shows of a fall. The
 // change is shown when the meter is within 1 A of the offer, or, without a meter, when the
 // readings confirm the whole change within 1 A; at the latest after kEinschwingMs for a rise (a
@@ -169,8 +170,11 @@ void cRegelung::StationsleistungZaehlen() {
     const bool bietet = WallboxV.entsperrt && WallboxV.AutoVerbunden && WallboxV.Maxcurrent > 0;
     const double angebotMa = bietet ? WallboxV.Maxcurrent : 0;
     const double angebot = angebotMa * Session.Summenspannung / 1000;
+    // The house's whole consumption with the car, from the balance of the readings; with the
+    // sun in it, a passing cloud does not look like the car.
+    const bool mitSolar = Solar.Status == 0;
     const bool frisch = Frisch(netzLesung) && Frisch(speicherLesung);
-    const double bilanz = Netz.Leistung - Speicher.Leistung;
+    const double bilanz = Netz.Leistung - Speicher.Leistung + (mitSolar ? Solar.Leistung : 0);
     if (!bietet) {
         aenderung.offen = false;
         gezaehlteLeistung = misst ? gemessen : 0;
@@ -178,11 +182,13 @@ void cRegelung::StationsleistungZaehlen() {
         if (angebotMa != angebotVorher) {
             aenderung.offen = true;
             aenderung.basis = angebotVorher > 0 ? gezaehlteLeistung : (misst ? gemessen : 0);
-            aenderung.bilanz = bilanzVorherGueltig ? bilanzVorher : bilanz;
+            const bool vorher = bilanzVorherGueltig && bilanzVorherMitSolar == mitSolar;
+            aenderung.bilanz = vorher ? bilanzVorher : bilanz;
+            aenderung.mitSolar = mitSolar;
             aenderung.seitMs = Clock::MonoMs();
         }
         if (aenderung.offen)
-            AenderungBestaetigen(angebot, gemessen, bilanz, frisch);
+            AenderungBestaetigen(angebot, gemessen, bilanz, frisch && mitSolar == aenderung.mitSolar);
         else if (misst)
             gezaehlteLeistung = gemessen;
     }
@@ -190,6 +196,7 @@ void cRegelung::StationsleistungZaehlen() {
     gemessenVorher = gemessen;
     if (frisch) {
         bilanzVorher = bilanz;
+        bilanzVorherMitSolar = mitSolar;
         bilanzVorherGueltig = true;
     }
     if (!misst) WallboxV.actLeistung = gezaehlteLeistung;

@@ -94,19 +94,21 @@ private:
     wxString hinweis;
 
     // What the control counts of the station's power (W), and what it needs to judge it: the
-    // station's offer (released current times the live phases' voltage) and the grid and
-    // battery balance of the last fresh reading.
+    // station's offer (released current times the live phases' voltage) and the house's whole
+    // consumption (sun, grid, battery) of the last fresh reading.
     bool gezaehlt = false;              // StationsleistungZaehlen ran in this run
     double gezaehlteLeistung = 0;       // W
     double angebotVorher = 0;           // mA, the offer at the last run
     double gemessenVorher = 0;          // W, the station's power at the last run
-    double bilanzVorher = 0;            // W, grid minus battery at the last fresh reading
+    double bilanzVorher = 0;            // W, the house's consumption at the last fresh reading
     bool bilanzVorherGueltig = false;
+    bool bilanzVorherMitSolar = false;  // the sun was in it
     // A change of the offer that the readings have not yet shown whole.
     struct Aenderung {
         bool offen = false;
         double basis = 0;   // W counted before the change
-        double bilanz = 0;  // W of grid minus battery before the change
+        double bilanz = 0;  // W of the house's consumption before the change
+        bool mitSolar = false;
         int64_t seitMs = 0;
     } aenderung;
     int32_t letzteFreigabe = 0;  // mA of the last release the station took

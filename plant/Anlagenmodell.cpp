@@ -57,13 +57,15 @@ double Anlagenmodell::OfferA() const {
     return std::min(offered, TaperLimitA());
 }
 
-double Anlagenmodell::SpareForCarW() const {
+double Anlagenmodell::SpareForCarW(bool inStationSteps) const {
     if (!plugged || CarFull()) return 0;
     double spare = solarNow - houseNow;
     if (batteryFirst && battery.socPercent < 100) spare -= battery.maxChargeW;
     const double perAmpere = phaseVolt * car.phases;
-    if (spare < car.minCurrentA * perAmpere) return 0;
-    return std::min(spare, TaperLimitA() * perAmpere);
+    double amperes = std::min(spare / perAmpere, TaperLimitA());
+    if (amperes < car.minCurrentA) return 0;
+    if (inStationSteps && station == StationTyp::Phoenix) amperes = std::floor(amperes);
+    return amperes * perAmpere;
 }
 
 void Anlagenmodell::Step(int64_t dtMs) {
