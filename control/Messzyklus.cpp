@@ -9,7 +9,8 @@
 namespace {
 // Two roles are the same device when type and address are equal.
 struct DevicePair {
-    wxString type, ip;
+    const wxString& type;
+    const wxString& ip;
     bool operator==(const DevicePair& o) const { return type == o.type && ip == o.ip; }
 };
 

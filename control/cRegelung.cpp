@@ -35,8 +35,8 @@ constexpr int64_t kMangelBisSperreMs = 60000;
 // Least time between a disable and the next enable in solar-only mode, ms.
 constexpr int64_t kSperreBisFreigabeMs = 30000;
 // Longest wait for a change of the station's offer to show in the readings, ms: a car starts a
-// few seconds after the offer and may take a minute to ramp from 0 to 32 A; one that takes less than it
-// is offered never shows the whole change.
+// few seconds after the offer and may take a minute to ramp from 0 to 32 A; one that takes less
+// than it is offered never shows the whole change.
 constexpr int64_t kEinschwingMs = 60000;
 // The same for a fall: a car must follow a reduction within seconds (IEC 61851-1 gives it 5 s).
 constexpr int64_t kAbsenkenMs = 10000;
@@ -81,7 +81,7 @@ int32_t MilliampFor(int64_t watt, int32_t volt) { return Clamp32(watt * 1000 / v
 
 // Power (W) of a current (mA) at the voltage sum, for the station's display.
 wxString WattText(int32_t milliamp, int32_t volt) {
-    return wxString::Format("%i", Clamp32(int64_t{milliamp} * volt / 1000));
+    return wxString::Format(L"%i", Clamp32(int64_t{milliamp} * volt / 1000));
 }
 
 // Caps a target by the control's maximum current and by the user's power slider.
@@ -150,17 +150,18 @@ void cRegelung::MesswerteZaehlen(int64_t jetztMs) {
 // The rule: every change of the station's offer (a new current, an enable, a disable) opens a
 // change. While it is open, the station counts as its power before the change plus the part of
 // the change the readings confirm: the rise of the house's whole consumption (sun plus grid
-// draw minus battery charging, so that a cloud does not count as the car) since the last reading
-// before the change, held between 0 and the whole change. A station with a meter
-// counts at least what its meter shows of a rise and at most what it shows of a fall. The
-// change is shown when the meter is within 1 A of the offer, or, without a meter, when the
-// readings confirm the whole change within 1 A; at the latest after kEinschwingMs for a rise (a
-// car that takes less than it is offered) or kAbsenkenMs for a fall, when a station with a
-// meter counts its meter and one without what the readings confirmed, but never more than the
-// offer. Outside a change a station with a meter counts its meter,
-// one without the confirmed offer. While a change is open the release does not rise
-// (AnstiegWarten); a fall acts at once. The time rules (the hold before a disable, the wait
-// after one, the grid assistance) are not touched by this.
+// draw minus battery charging, so that a cloud does not count as the car) since the last
+// reading before the change, held between 0 and the whole change. A station with a meter counts
+// at least what its meter shows of a rise and at most what it shows of a fall.
+// The change has shown when the meter has settled within 1 A of the offer, or, without a meter,
+// when the readings confirm the whole change within 1 A. At the latest it ends after
+// kEinschwingMs for a rise (a car that takes less than it is offered) or kAbsenkenMs for a
+// fall: a station with a meter then counts its meter, one without what the readings confirmed,
+// but never more than the offer. Outside a change a station with a meter counts its meter, one
+// without the confirmed offer.
+// While a change is open the release does not rise (AnstiegWarten); a fall acts at once. The
+// time rules (the hold before a disable, the wait after one, the grid assistance) stay as they
+// are.
 void cRegelung::StationsleistungZaehlen() {
     if (gezaehlt) return;
     gezaehlt = true;
@@ -187,8 +188,9 @@ void cRegelung::StationsleistungZaehlen() {
             aenderung.mitSolar = mitSolar;
             aenderung.seitMs = Clock::MonoMs();
         }
+        const bool vergleichbar = frisch && mitSolar == aenderung.mitSolar;
         if (aenderung.offen)
-            AenderungBestaetigen(angebot, gemessen, bilanz, frisch && mitSolar == aenderung.mitSolar);
+            AenderungBestaetigen(angebot, gemessen, bilanz, vergleichbar);
         else if (misst)
             gezaehlteLeistung = gemessen;
     }
@@ -225,7 +227,8 @@ void cRegelung::AenderungBestaetigen(double angebot, double gemessen, double bil
     if (gezeigt) {
         aenderung.offen = false;
         gezaehlteLeistung = misst ? gemessen : angebot;
-    } else if (Clock::MonoMs() - aenderung.seitMs >= (erwartet < 0 ? kAbsenkenMs : kEinschwingMs)) {
+    } else if (Clock::MonoMs() - aenderung.seitMs >= (erwartet < 0 ? kAbsenkenMs
+                                                                   : kEinschwingMs)) {
         // The car takes at most what it is offered: after a fall that the readings did not
         // show (a cloud can hide it) the offer is the better count.
         aenderung.offen = false;
@@ -252,9 +255,9 @@ int32_t cRegelung::Lauf() {
     const int32_t speichertemp = Speicheranteil();
 
     if (Solar.Notstrom == 1) {
-        Send("Anzeige Notstrom!");
+        Send(L"Anzeige Notstrom!");
         if (WallboxV.entsperrt) {
-            Send("disable");
+            Send(L"disable");
             Sperren();
             clogg.LogEntry(_("Notstrombetrieb erkannt"));
         }
@@ -314,7 +317,7 @@ void cRegelung::SessionStart(int32_t now) {
     clogg.LogEntry(_("Fahrzeug verbunden"));
     clogg.LogEntrySession(_("Session gestartet"));
     Session.geladeneW = 0;
-    Send("Start");
+    Send(L"Start");
     Session.oldMono = Session.newMono;  // the session's first run books no energy
     Session.Ladungcount = 0;
     Session.Bezugcount = 0;
@@ -359,11 +362,11 @@ int32_t cRegelung::NurSonneFreigabe() {
         KeinBezugAbwarten();
         mangelSeitMs = Session.kein;
         if (!WallboxV.entsperrt && -Netz.Leistung >= initBilanz && FreigabeErlaubt())
-            Befehl("enable");
+            Befehl(L"enable");
         if (AnstiegWarten(ziel)) ziel = letzteFreigabe;
         Freigeben(ziel);
         if (WallboxV.Status != 0) return WallboxV.Status;
-        Befehl("Anzeige " + WattText(ziel, volt));
+        Befehl(L"Anzeige " + WattText(ziel, volt));
         return 0;
     }
 
@@ -378,14 +381,14 @@ int32_t cRegelung::NurSonneFreigabe() {
         ziel = kMinMilliamp;
         NetzBezugZaehlen();
         Freigeben(ziel);
-        Send("Anzeige " + WattText(ziel, volt));
+        Send(L"Anzeige " + WattText(ziel, volt));
     } else if (WallboxV.entsperrt && MangelHalten()) {
         Freigeben(kMinMilliamp);
-        Send("Anzeige " + WattText(kMinMilliamp, volt));
+        Send(L"Anzeige " + WattText(kMinMilliamp, volt));
     } else {
-        Befehl("disable");
+        Befehl(L"disable");
         Sperren();
-        Send("Anzeige Sonne?");
+        Send(L"Anzeige Sonne?");
     }
     return 0;
 }
@@ -423,9 +426,9 @@ void cRegelung::UeberschussUnbekannt() {
     if (wegenFehlzyklenGesperrt && !WallboxV.entsperrt && !sperreFehlgeschlagen) return;
     const bool erstesMal = !wegenFehlzyklenGesperrt;
     wegenFehlzyklenGesperrt = true;
-    sperreFehlgeschlagen = Befehl("disable") != 0;
+    sperreFehlgeschlagen = Befehl(L"disable") != 0;
     Sperren();
-    if (erstesMal) Send("Anzeige Sonne?");
+    if (erstesMal) Send(L"Anzeige Sonne?");
 }
 
 // Direct release at the user's limit, whatever the surplus.
@@ -438,18 +441,18 @@ void cRegelung::DirektFreigabe() {
     if (volt < 660 && ziel > 16000) ziel = 16000;
 
     if (!WallboxV.entsperrt) {
-        Befehl("enable");
+        Befehl(L"enable");
         WallboxV.entsperrt = true;
     }
     if (WallboxV.entsperrt && RegelCounter >= 0) {
-        const int32_t result = Befehl("freigeben " + wxString::Format("%i", ziel));
+        const int32_t result = Befehl(L"freigeben " + wxString::Format(L"%i", ziel));
         Session.status = 2;
         if (result == 0) {
             RegelCounter = 0;
             letzteFreigabe = ziel;
         }
     }
-    Send("Anzeige " + IntText(WallboxV.actLeistung));
+    Send(L"Anzeige " + IntText(WallboxV.actLeistung));
     Session.NetzTimerKeinBezug = 0;
     keinBezugRestMs = 0;
     NetzBezugZuruecksetzen();
@@ -489,7 +492,7 @@ int32_t cRegelung::Dauer(int64_t vonMs, int64_t bisMs) {
 // Sends a release unless the cycle counter says otherwise; a success restarts the counter.
 void cRegelung::Freigeben(int32_t ziel) {
     if (RegelCounter < 0) return;
-    if (Befehl("freigeben " + wxString::Format("%i", ziel)) != 0) return;
+    if (Befehl(L"freigeben " + wxString::Format(L"%i", ziel)) != 0) return;
     RegelCounter = 0;
     letzteFreigabe = ziel;
 }
@@ -520,7 +523,7 @@ void cRegelung::Energiebilanz() {
 int32_t cRegelung::NichtVerbunden(int32_t now) {
     wegenFehlzyklenGesperrt = false;
     if (WallboxV.entsperrt) {
-        Befehl("disable");
+        Befehl(L"disable");
         Sperren();
         WallboxV.entsperrt = false;
     }
@@ -531,9 +534,9 @@ int32_t cRegelung::NichtVerbunden(int32_t now) {
     const int32_t ampere = TruncInt(avlLeistung) / volt;
     const int32_t ziel = CapTarget(Clamp32(int64_t{ampere} * 1000), maxLadeStrom, volt);
     if (ziel >= kMinMilliamp)
-        Befehl("Anzeige " + WattText(ziel, volt));
+        Befehl(L"Anzeige " + WattText(ziel, volt));
     else
-        Send("Anzeige Sonne?");
+        Send(L"Anzeige Sonne?");
     return 0;
 }
 
