@@ -38,8 +38,6 @@ constexpr int64_t kSperreBisFreigabeMs = 30000;
 // few seconds after the offer and may take a minute to ramp from 0 to 32 A; one that takes less
 // than it is offered never shows the whole change.
 constexpr int64_t kEinschwingMs = 60000;
-// The same for a fall: a car must follow a reduction within seconds (IEC 61851-1 gives it 5 s).
-constexpr int64_t kAbsenkenMs = 10000;
 // Nominal voltage of one phase, V: a vehicle's phases before any current flows.
 constexpr int32_t kPhasenVolt = 230;
 
@@ -153,12 +151,11 @@ void cRegelung::MesswerteZaehlen(int64_t jetztMs) {
 // draw minus battery charging, so that a cloud does not count as the car) since the last
 // reading before the change, held between 0 and the whole change. A station with a meter counts
 // at least what its meter shows of a rise and at most what it shows of a fall.
-// The change has shown when the meter has settled within 1 A of the offer, or, without a meter,
-// when the readings confirm the whole change within 1 A. At the latest it ends after
-// kEinschwingMs for a rise (a car that takes less than it is offered) or kAbsenkenMs for a
-// fall: a station with a meter then counts its meter, one without what the readings confirmed,
-// but never more than the offer. Outside a change a station with a meter counts its meter, one
-// without the confirmed offer.
+// The change has shown when the car has settled within 1 A of the offer, as the meter shows it
+// or, without a meter, as the readings confirm it. At the latest it ends after kEinschwingMs
+// (a car that takes less than it is offered does not settle near the offer). From then on
+// a station with a meter counts its meter; one without keeps what the readings confirmed, but
+// never more than the offer, until the next change.
 // While a change is open the release does not rise (AnstiegWarten); a fall acts at once. The
 // time rules (the hold before a disable, the wait after one, the grid assistance) stay as they
 // are.
@@ -208,6 +205,7 @@ void cRegelung::StationsleistungZaehlen() {
 void cRegelung::AenderungBestaetigen(double angebot, double gemessen, double bilanz,
                                      bool frisch) {
     const bool misst = NET::StationZaehltEnergie();
+    const double gezaehltVorher = gezaehlteLeistung;  // the last run's count
     const double erwartet = angebot - aenderung.basis;
     const double unten = std::min(0.0, erwartet), oben = std::max(0.0, erwartet);
     if (frisch)
@@ -218,19 +216,18 @@ void cRegelung::AenderungBestaetigen(double angebot, double gemessen, double bil
                                           : std::min(gezaehlteLeistung, aenderung.basis + zaehler);
     }
     const double toleranz = Session.Summenspannung;  // W of 1 A on the live phases
-    // A meter one report behind shows a change at the earliest a run after it was seen, and
-    // shows it whole once it stops moving.
-    const bool ruhig = Clock::MonoMs() > aenderung.seitMs &&
-                       std::abs(gemessen - gemessenVorher) <= toleranz / 10;
-    const bool gezeigt = misst ? ruhig && std::abs(gemessen - angebot) <= toleranz
-                               : std::abs(angebot - gezaehlteLeistung) <= toleranz;
-    if (gezeigt) {
+    // A change has shown once the car has stopped moving near the offer: the meter (one report
+    // behind, so at the earliest a run after the change was seen) or what the readings confirm.
+    const double jetzt = misst ? gemessen : gezaehlteLeistung;
+    const double vorher = misst ? gemessenVorher : gezaehltVorher;
+    const bool ruhig =
+        Clock::MonoMs() > aenderung.seitMs && std::abs(jetzt - vorher) <= toleranz / 10;
+    if (ruhig && std::abs(jetzt - angebot) <= toleranz) {
         aenderung.offen = false;
-        gezaehlteLeistung = misst ? gemessen : angebot;
-    } else if (Clock::MonoMs() - aenderung.seitMs >= (erwartet < 0 ? kAbsenkenMs
-                                                                   : kEinschwingMs)) {
+        gezaehlteLeistung = jetzt;
+    } else if (Clock::MonoMs() - aenderung.seitMs >= kEinschwingMs) {
         // The car takes at most what it is offered: after a fall that the readings did not
-        // show (a cloud can hide it) the offer is the better count.
+        // show (the house's own consumption can hide it) the offer is the better count.
         aenderung.offen = false;
         gezaehlteLeistung = misst ? gemessen : std::min(angebot, gezaehlteLeistung);
     }

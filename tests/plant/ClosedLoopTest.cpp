@@ -79,6 +79,8 @@ struct Sample {
     double settingA;    // the current it offers
     double surplusA;    // the current the surplus of the moment carries
     bool sunSettled;    // the sun has not changed for kSettleMs
+    double houseShownW; // the house as the cycle shows it, without the car
+    double houseW;      // the house as it is
 };
 
 struct Result {
@@ -122,7 +124,8 @@ Result RunCase(const Case& c) {
         const double surplusW = solar - plant.HouseNowW() - batteryShare;
         result.course.push_back({plant.TimeMs(), plant.StationOn(), plant.SettingMa() / 1000,
                                  surplusW / (kVolt * c.phases),
-                                 plant.TimeMs() - lastSunChangeMs >= kSettleMs});
+                                 plant.TimeMs() - lastSunChangeMs >= kSettleMs, Haus.Leistung,
+                                 plant.HouseNowW()});
     }
     result.sums = plant.Sums();
     return result;
@@ -201,6 +204,21 @@ TEST_F(ClosedLoopTest, SteadySunChargesFromTheSunAndChangesRarely) {
         const Result r = RunCase(c);
         EXPECT_LE(r.sums.carFromGridWh, 0.01 * r.sums.carWh) << r.sums.carWh << " Wh charged";
         EXPECT_LE(MostChangesPerMinute(r), 2);
+    }
+}
+
+// The charge controller has no meter: the house is shown without what the readings confirm of
+// the car, never without a release the car has not yet followed (which made it negative).
+TEST_F(ClosedLoopTest, ChargeControllerShowsTheHouseWithoutTheCar) {
+    for (const Case& c : AllCases()) {
+        if (c.station != StationTyp::Phoenix) continue;
+        SCOPED_TRACE(c.Text());
+        const Result r = RunCase(c);
+        for (const Sample& s : r.course) {
+            EXPECT_GE(s.houseShownW, 0) << "at " << s.ms / 1000 << " s";
+            if (!s.sunSettled) continue;
+            EXPECT_NEAR(s.houseShownW, s.houseW, kVolt * c.phases) << "at " << s.ms / 1000 << " s";
+        }
     }
 }
 
