@@ -51,9 +51,16 @@ double Surplus(Sun sun, double fullW, int64_t ms) {
     case Sun::Steady: return fullW;
     case Sun::StepUp: return ms < kStepAtMs ? low : fullW;
     case Sun::StepDown: return ms < kStepAtMs ? fullW : low;
-    case Sun::Clouds: return fullW * CloudShare(ms);
+    case Sun::Clouds: return fullW;  // the clouds shade the whole sun (SolarW)
     }
     return 0;
+}
+
+// The sun: the house's and the battery's share and the surplus; a cloud shades all of it, so
+// the darkest leaves less than the house needs and the release holds 6 A.
+double SolarW(Sun sun, double fullW, double batteryW, int64_t ms) {
+    const double clear = kHouseW + batteryW + Surplus(sun, fullW, ms);
+    return sun == Sun::Clouds ? clear * CloudShare(ms) : clear;
 }
 
 struct Case {
@@ -105,7 +112,7 @@ Result RunCase(const Case& c) {
     const double batteryShare = c.batteryFirst ? batteryW : 0;
     const Sun sun = c.sun;
     plant.houseW = [](int64_t) { return kHouseW; };
-    plant.solarW = [=](int64_t ms) { return kHouseW + batteryW + Surplus(sun, fullW, ms); };
+    plant.solarW = [=](int64_t ms) { return SolarW(sun, fullW, batteryW, ms); };
     plant.PlugIn();
 
     cRegelung parameter;
@@ -194,6 +201,12 @@ TEST_F(ClosedLoopTest, ReleaseStaysWithinTheSurplusWithSlowCars) {
         int64_t atMs = 0;
         const double excess = WorstExcessA(r, &atMs);
         EXPECT_LE(excess, 1.0) << "at " << atMs / 1000 << " s";
+        // The darkest cloud leaves less than 6 A: the hold before a disable was judged too.
+        if (c.sun == Sun::Clouds) {
+            EXPECT_TRUE(std::any_of(r.course.begin(), r.course.end(), [](const Sample& s) {
+                return s.on && s.sunSettled && s.surplusA < 6;
+            }));
+        }
     }
 }
 
