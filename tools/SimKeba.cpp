@@ -184,9 +184,14 @@ std::string SimKeba::Violation(const std::string& request, Steady::time_point no
 bool SimKeba::Refusing(const std::vector<std::string>& words, const std::string& request) {
     if (fault.kind != Fault::Refuse || fault.times == 0) return false;
     if (words.empty() || words[0] == "report") return false;
-    if (!fault.only.empty() && fault.only != request) return false;
+    if (!FaultMeets(request)) return false;
     if (fault.times > 0) --fault.times;
     return true;
+}
+
+bool SimKeba::FaultMeets(const std::string& request) const {
+    if (!fault.only.empty() && fault.only != request) return false;
+    return fault.word.empty() || request.substr(0, request.find(' ')) == fault.word;
 }
 
 int SimKeba::ReleasedMilliamps() const {
@@ -350,8 +355,7 @@ std::string SimKeba::Answer(const std::string& request) {
 void SimKeba::Reply(const std::string& request, const sockaddr_in& sender) {
     std::string text = Answer(request);
     const bool applies = fault.kind != Fault::None && fault.kind != Fault::Refuse &&
-                         fault.times != 0 &&
-                         (fault.only.empty() || fault.only == request);
+                         fault.times != 0 && FaultMeets(request);
     if (applies) {
         if (fault.times > 0) --fault.times;
         switch (fault.kind) {
@@ -483,6 +487,7 @@ std::string SimKeba::SetFault(const std::vector<std::string>& words) {
     long value = 0;
     for (size_t i = 2; i < words.size(); ++i) {
         if (words[i] == "report" && i + 1 < words.size()) wanted.only = "report " + words[++i];
+        else if (words[i] == "command" && i + 1 < words.size()) wanted.word = words[++i];
         else if (words[i] == "times" && i + 1 < words.size() && ParseInt(words[i + 1], 0, 1000000, value)) {
             wanted.times = int(value);
             ++i;

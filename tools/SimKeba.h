@@ -25,7 +25,8 @@ public:
     bool Start(std::string& error) override;
     // "car none|plugged|full", "car delay <s>", "car ramp <A/s>", "phases 1..3", "hw <mA>",
     // "firmware old|new", "status", "datagrams", "violations", "strict on|off",
-    // "fault none|silence|late [ms]|garbage|truncated|wrongreport|refuse [report N] [times N]",
+    // "fault none|silence|late [ms]|garbage|truncated|wrongreport|refuse [report N]
+    //  [command WORD] [times N]",
     // "delay <ms>", "push now|each|off".
     std::string Control(const std::vector<std::string>& words) override;
     void Settle() override;
@@ -46,12 +47,14 @@ private:
         Fault kind = Fault::None;
         int ms = 50;
         std::string only;  // only this request ("report 2"); empty for every datagram
+        std::string word;  // only datagrams with this first word ("display"); empty for all
         int times = -1;    // applications left; -1 for ever
     };
 
     void Receive();
     std::string Violation(const std::string& request, Steady::time_point now);
     bool Refusing(const std::vector<std::string>& words, const std::string& request);
+    bool FaultMeets(const std::string& request) const;
     std::string TakeViolations();
     void Reply(const std::string& request, const sockaddr_in& sender);
     void Send(const std::string& text, sockaddr_in to);
