@@ -56,11 +56,18 @@ TEST_F(ProgramTest, RunsAgainstTheSimulatedPlantAndLeavesTheStationSafe) {
     ASSERT_TRUE(sim.ready()) << sim.ErrorOutput();
     WriteFileBytes("Config.cfg", SimulatedPlantConfig(kS10, kKeba));
 
+    // The cycles 2 s apart on the monotonic clock, as the control thread runs them: the energy
+    // record covers a minute of it. They run faster than real time, so the station only logs
+    // what breaks its pace; the pace has its own tests.
+    ASSERT_EQ(sim.Command("keba strict off"), "ok");
+    int64_t mono = 5000000;
+    Clock::SetMonoForTesting([&mono] { return mono; });
     auto frame = std::make_unique<OrventoFrame>(nullptr);
     frame->OnInit(false);  // the test plays the control thread
     EXPECT_EQ(Commands(sim), (std::vector<std::string>{"display 0 1 300 0  Online",
                                                        "failsafe 600 6000  0", "ena 0"}));
     for (int cycle = 0; cycle < 31; ++cycle) {
+        mono += 2000;
         frame->RunCycleHere();
     }
     const std::vector<std::string> during = Commands(sim);
@@ -89,6 +96,7 @@ TEST_F(ProgramTest, RunsAgainstTheSimulatedPlantAndLeavesTheStationSafe) {
     sim.Command("plant speed 36000");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     sim.Command("plant speed 0");
+    mono += 2000;
     frame->RunCycleHere();
     EXPECT_GT(Session.geladeneW, 0);
     Commands(sim);
