@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
