@@ -88,7 +88,8 @@ wxString NET::KebaCommand(const wxString& cmd) {
     }
     // The rest keeps its leading blank, so "freigeben 6000" goes out with two blanks.
     if (cmd.StartsWith("Anzeige", &rest)) return "display 0 1 300 0 " + rest;
-    if (cmd.StartsWith("freigeben", &rest)) return "curr " + rest;
+    // The non-permanent release the station's guide recommends, taken 1 s after it arrives.
+    if (cmd.StartsWith("freigeben", &rest)) return "currtime " + rest.Strip(wxString::both) + " 1";
     if (cmd.StartsWith("Start")) return wxString("start ") + kRfidTag;
     if (cmd.StartsWith("Stop")) return wxString("stop ") + kRfidTag;
     return "";
