@@ -2,6 +2,7 @@
 #include "SessionFortsetzung.h"
 #include "Clock.h"
 #include "Globals.h"
+#include "LOGClass.h"
 #include "SessionTeil.h"
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,8 @@ wxString Ohne(wxString text) { return text.Trim(true).Trim(false); }
 void SessionFortsetzung::Laden() {
     if (geladen) return;
     geladen = true;
-    wartet = SessionStand::Laden(gespeichert);
+    // A simulated run (the logs quiet) neither takes up nor keeps a real charge.
+    wartet = !LOGClass::IsQuiet() && SessionStand::Laden(gespeichert);
 }
 
 SessionFortsetzung::Urteil SessionFortsetzung::Entscheiden(bool verbunden, bool stationGelesen,
@@ -105,7 +107,8 @@ SessionStand SessionFortsetzung::Aktuell() const {
 }
 
 void SessionFortsetzung::Schreiben(const SessionStand& stand) {
-    stand.Schreiben();  // a failure is told by WriteStatus; the next write tries again
+    // A failure is told by WriteStatus; the next write tries again.
+    if (!LOGClass::IsQuiet()) stand.Schreiben();
     geschrieben = stand.offen;
 }
 
