@@ -1,6 +1,8 @@
 // The main window: live values, the direct controls, menus, status bar and the measurement timer.
 #pragma once
 #include "CONFIG.h"
+#include "Datensatz.h"
+#include "cRegelung.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -186,6 +188,12 @@ private:
     uint64_t shownHinweis = 0;  // the control's warning shown last
     uint64_t lastPosted = 0;    // the window's newest message to the control
     bool controlHere = false;   // the caller plays the control thread (OnInit(false))
+    // The window's latest choices that the control may not have applied yet: the vehicle, and
+    // the control parameters of the setup dialog, with the numbers of their messages.
+    Datensatz chosenVehicle;
+    uint64_t vehiclePosted = 0;
+    cRegelung chosenParameters;
+    uint64_t parametersPosted = 0;
     // The remote view (MQTT, status page): started with the control thread, fed by its
     // snapshots, its commands queued for the control's next run.
     std::unique_ptr<RemoteAccess> remote;

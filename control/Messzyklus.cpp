@@ -55,8 +55,10 @@ int32_t ReadPlant() {
     if (!(wallbox == solar) && !(wallbox == haus) && !(wallbox == wr) && !(wallbox == netz)) {
         const int32_t r = net.ReadWallbox(wallbox.type, wallbox.ip);
         if (r != 0) WallboxV.Status = r;
+        Regelung.stationLesung = r;
         return r;
     }
+    Regelung.stationLesung = 0;
     return 0;
 }
 

@@ -61,17 +61,25 @@ int32_t Befehl(const wxString& command) {
 bool Frisch(int32_t status) { return status == 0 || status == kNichtVorhanden; }
 
 // The finished session as a row of "Sessions.csv", with the same figures as the summary line.
-SessionCsv::Zeile SessionZeile() {
+SessionCsv::Zeile SessionZeile(const SessionTeil& teil) {
     SessionCsv::Zeile zeile;
-    zeile.start = Session.Startzeit;
-    zeile.ende = Session.Endzeit;
-    zeile.dauer = Session.Sessiondauer;
-    zeile.energie = TruncInt(Session.geladeneW);
-    zeile.netzbezug = TruncInt(Session.geladeneW / 100 * (100 - Session.Oekobilaz));
-    zeile.oekobilanz = TruncInt(Session.Oekobilaz);
+    zeile.start = teil.start;
+    zeile.ende = teil.ende;
+    zeile.dauer = teil.dauer;
+    zeile.energie = teil.energie;
+    zeile.netzbezug = teil.netzbezug;
+    zeile.oekobilanz = teil.oekobilanz;
     zeile.fahrzeug = Auto.Daten.ID;
     zeile.modell = Auto.Daten.Modell;
     return zeile;
+}
+
+// The session's first release comes before any current: the chosen vehicle's phases are
+// the better guess than the one phase of the idle state, which would release three times
+// the surplus to a car that charges on three. The phases' currents decide from the next run.
+void PhasenDesFahrzeugs() {
+    const int32_t phasen = std::clamp(TruncInt(Auto.Daten.Phasen), 0, 3);
+    if (phasen > 0) Session.Summenspannung = kPhasenVolt * phasen;
 }
 
 // Current (mA) for a power (W) at the voltage sum, integer arithmetic as the station gets it.
@@ -239,6 +247,7 @@ bool cRegelung::AnstiegWarten(int32_t ziel) const {
 }
 
 int32_t cRegelung::regeln() {
+    fortsetzung.Laden();
     StationsleistungZaehlen();
     const int32_t result = Lauf();
     gezaehlt = false;
@@ -274,6 +283,8 @@ int32_t cRegelung::Lauf() {
 
 int32_t cRegelung::Verbunden(int32_t now) {
     if (Session.Startzeit == 0 || Session.status > 3) SessionStart(now);
+    // The station has not told yet whether it holds the session of before the restart.
+    if (Session.Startzeit == 0) return 0;
     if (Session.TimerStarted) Ladetimer(now);
     Session.currentP = WallboxV.actLeistung;
 
@@ -296,20 +307,32 @@ int32_t cRegelung::Verbunden(int32_t now) {
     // A station without an energy counter of its own (the charge controller) gets the energy
     // the control integrates from the car's power.
     if (!NET::StationZaehltEnergie()) Session.geladeneW = Session.Ladungcount / 3600;
+    fortsetzung.Merken();
     return 0;
 }
 
 void cRegelung::SessionStart(int32_t now) {
+    switch (fortsetzung.Entscheiden(true, stationLesung == 0, now)) {
+    case SessionFortsetzung::Urteil::Warten:
+        return;
+    case SessionFortsetzung::Urteil::Fortsetzen:
+        fortsetzung.Uebernehmen(now);
+        SessionFortsetzen();
+        return;
+    case SessionFortsetzung::Urteil::Neu: {
+        SessionAnlage alt;
+        if (fortsetzung.Nachtragen(alt)) Buchen(alt);
+        break;
+    }
+    case SessionFortsetzung::Urteil::Keine:
+        break;
+    }
     Session.Startzeit = now;
     Session.StartMono = Session.newMono;
     Session.Endzeit = 0;
     Session.EndMono = Session.kein;
     Session.status = 1;
-    // The session's first release comes before any current: the chosen vehicle's phases are
-    // the better guess than the one phase of the idle state, which would release three times
-    // the surplus to a car that charges on three. The phases' currents decide from the next run.
-    const int32_t phasen = std::clamp(TruncInt(Auto.Daten.Phasen), 0, 3);
-    if (phasen > 0) Session.Summenspannung = kPhasenVolt * phasen;
+    PhasenDesFahrzeugs();
     Auto.Zuladung = 0;
     clogg.LogEntry(_("Fahrzeug verbunden"));
     clogg.LogEntrySession(_("Session gestartet"));
@@ -321,6 +344,17 @@ void cRegelung::SessionStart(int32_t now) {
     // Nothing charged yet is nothing from the grid; without this a session that never draws
     // power would end with the previous session's balance in its summary.
     Session.Oekobilaz = 100;
+    Session.gebuchtW = Session.gebuchtNetzW = Session.gebuchtBis = 0;
+}
+
+// The session of before the restart goes on: its start, energy and grid share are back in the
+// records; the station hears "Start" again, as the program's stop told it "Stop".
+void cRegelung::SessionFortsetzen() {
+    PhasenDesFahrzeugs();
+    Auto.Zuladung = 0;
+    clogg.LogEntry(_("Session fortgesetzt"));
+    clogg.LogEntrySession(_("Session fortgesetzt"));
+    Send("Start");
 }
 
 // Chooses the mode from the timer's target: surplus only until the time the vehicle needs to
@@ -518,6 +552,12 @@ void cRegelung::Energiebilanz() {
 }
 
 int32_t cRegelung::NichtVerbunden(int32_t now) {
+    // The car left while the program was away: the saved session is over.
+    if (fortsetzung.Entscheiden(false, stationLesung == 0, now) ==
+        SessionFortsetzung::Urteil::Neu) {
+        SessionAnlage alt;
+        if (fortsetzung.Nachtragen(alt)) Buchen(alt);
+    }
     wegenFehlzyklenGesperrt = false;
     if (WallboxV.entsperrt) {
         Befehl(L"disable");
@@ -538,8 +578,9 @@ int32_t cRegelung::NichtVerbunden(int32_t now) {
 }
 
 // Ends an open session and writes its summary: the one place a session is closed, for a
-// vehicle that leaves as for the program's exit.
-void cRegelung::SessionBeenden(int32_t now) {
+// vehicle that leaves as for the program's exit. At the exit the state file keeps the session
+// open, with what this summary counts, so a charge that goes on is taken up after a restart.
+void cRegelung::SessionBeenden(int32_t now, bool programmende) {
     if (Session.Endzeit == 0 && Session.status > 0) {
         clogg.LogEntry(_("Session beendet"));
         Session.Endzeit = now;
@@ -549,23 +590,31 @@ void cRegelung::SessionBeenden(int32_t now) {
     Session.Sessiondauer = Dauer(Session.StartMono, Session.EndMono);
     if (Session.status != 4) return;
     Session.status = 5;
-    clogg.LogEntrySession(Zusammenfassung());
-    SessionCsv().Append(SessionZeile());
+    fortsetzung.SessionEnde(programmende);
+    Buchen(Session);
+}
+
+// The summary line and the row of an ended session: of all of it, or, for one that went on
+// across a restart, of the part after the row written at the program's stop.
+void cRegelung::Buchen(const SessionAnlage& s) {
+    const SessionTeil teil = SessionTeil::Von(s);
+    clogg.LogEntrySession(Zusammenfassung(teil));
+    SessionCsv().Append(SessionZeile(teil));
 }
 
 // The session summary line of the session log.
-wxString cRegelung::Zusammenfassung() {
-    const double netzbezug = Session.geladeneW / 100 * (100 - Session.Oekobilaz);
-    return _("Session beendet Dauer: ") + Dauertext(Session.Sessiondauer) + _(" Energie: ") +
-           IntText(Session.geladeneW) + _(" Wh") + _(" Netzbezug: ") + IntText(netzbezug) +
-           _(" Wh") + _(L" Ökobilanz: ") + IntText(Session.Oekobilaz) + _(" %");
+wxString cRegelung::Zusammenfassung(const SessionTeil& teil) {
+    return _("Session beendet Dauer: ") + Dauertext(teil.dauer) + _(" Energie: ") +
+           wxString::Format("%i", teil.energie) + _(" Wh") + _(" Netzbezug: ") +
+           wxString::Format("%i", teil.netzbezug) + _(" Wh") + _(L" Ökobilanz: ") +
+           wxString::Format("%i", teil.oekobilanz) + _(" %");
 }
 
 void cRegelung::LetzterLauf() {
     if (letzterLaufErledigt) return;
     letzterLaufErledigt = true;
     WallboxV.AutoVerbunden = false;
-    SessionBeenden(Clock::Now());
+    SessionBeenden(Clock::Now(), true);
 }
 
 wxString cRegelung::HinweisAbholen() {

@@ -2,6 +2,8 @@
 #pragma once
 #include <climits>
 #include <cstdint>
+#include "SessionFortsetzung.h"
+#include "SessionTeil.h"
 #include "cAuto.h"
 #include <wx/string.h>
 
@@ -25,6 +27,7 @@ public:
     // (0 read whole, -10 no device for the role); the measurement cycle sets them.
     int32_t netzLesung = 0;
     int32_t speicherLesung = 0;
+    int32_t stationLesung = 0;  // likewise for the station: 0 when it answered this cycle
     double maxSpeicherEntladung = 0;  // W
 
     // One control run; 0 normally, -1 on emergency power, -10 when a surplus release failed.
@@ -60,14 +63,16 @@ private:
     int32_t Verbunden(int32_t now);
     int32_t NichtVerbunden(int32_t now);
     void SessionStart(int32_t now);
-    void SessionBeenden(int32_t now);
+    void SessionBeenden(int32_t now, bool programmende = false);
+    void SessionFortsetzen();
+    void Buchen(const SessionAnlage& s);
     void Ladetimer(int32_t now);
     int32_t NurSonneFreigabe();
     void DirektFreigabe();
     void UeberschussUnbekannt();
     void Freigeben(int32_t ziel);
     void Energiebilanz();
-    wxString Zusammenfassung();
+    static wxString Zusammenfassung(const SessionTeil& teil);
     int64_t Schritt();
     void NetzBezugZaehlen();
     void NetzBezugZuruecksetzen();
@@ -81,6 +86,7 @@ private:
     bool AnstiegWarten(int32_t ziel) const;
 
     bool letzterLaufErledigt = false;
+    SessionFortsetzung fortsetzung;  // the open session kept across a restart
     int64_t letzteFrischeMs = INT64_MIN;  // monotonic ms of the last fresh grid and battery reading
     int64_t bezugRestMs = 0;     // ms of grid assistance not yet counted as a whole second
     int64_t keinBezugRestMs = 0;  // likewise for the start wait

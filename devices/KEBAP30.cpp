@@ -160,6 +160,7 @@ bool KEBAP30::CopyReport3() {
 
 bool KEBAP30::CopyReport100() {
     if (!Valid(Lines, 12, "100")) return false;
+    WallboxV.SessionID = wxString(Lines[1]).Trim(false);  // sent unquoted, a blank before it
     WallboxV.Estart = Lines[3];
     WallboxV.Epress = Lines[4];
     WallboxV.started_s = Number(Lines[5]);

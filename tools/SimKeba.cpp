@@ -551,6 +551,10 @@ std::string SimKeba::Control(const std::vector<std::string>& words) {
     if (words.size() == 1 && words[0] == "status") return Status();
     if (words.size() == 1 && words[0] == "datagrams") return TakeDatagrams();
     if (words.size() == 1 && words[0] == "violations") return TakeViolations();
+    // The station's own count of the session, as report 100 gives it (0.1 Wh).
+    if (words.size() == 1 && words[0] == "session")
+        return "ok id " + std::to_string(sessionId) + " start " + Number(energyAtStart) +
+               " present " + Number(energyPresent);
     if (words.size() == 2 && words[0] == "strict" && (words[1] == "on" || words[1] == "off")) {
         strict = words[1] == "on";
         return "ok";
