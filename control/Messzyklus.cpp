@@ -1,6 +1,7 @@
 // The measurement cycle: read every configured role once, run the control, collect the energy.
 #include "Messzyklus.h"
 #include "Clock.h"
+#include "EnergieZaehler.h"
 #include "Globals.h"
 #include "NET.h"
 #include "NumberText.h"
@@ -108,8 +109,12 @@ void Messzyklus::Run() {
     if (Session.status == 1) Session.geladeneW = 0;
     Auto.Zuladung = cRegelung::Zuladung(Auto, Session.geladeneW);
     CollectEnergy();
+    Zaehler.Zyklus();
 }
 
 bool Messzyklus::StationFailureShown() { return station.shown; }
 int32_t Messzyklus::StationFailure() { return station.failure; }
-void Messzyklus::Reset() { station = StationWatch{}; }
+void Messzyklus::Reset() {
+    station = StationWatch{};
+    Zaehler.Reset();
+}
