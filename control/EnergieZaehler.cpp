@@ -46,6 +46,7 @@ void EnergieZaehler::Buchen(const Messung& m, int64_t jetztMs) {
         std::string bytes;
         if (ReadWholeFile(datei, bytes)) stand = Parse(bytes);
         geladen = true;
+        stand.gemessen = true;
         gesichertMs = jetztMs;
     } else {
         const int64_t schritt = jetztMs - letzteMs;

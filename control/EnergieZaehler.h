@@ -17,6 +17,9 @@ public:
         // from the grid, Wh. Neither falls while the session runs, across a restart too.
         int32_t sessionStart = 0;
         double sessionEnergie = 0, sessionNetz = 0;
+        // A measurement cycle has been booked since the start: before it, the records hold
+        // their start values, which are no readings (not kept in the file).
+        bool gemessen = false;
     };
 
     // One cycle's readings.

@@ -172,6 +172,12 @@ void MqttLink::Connect() {
                                MQTT_SUB_OPT_RETAIN_AS_PUBLISHED, nullptr);
     if (settings.HomeAssistant)
         mosquitto_subscribe(client, nullptr, "homeassistant/status", 1);
+    // A counter never goes below what the broker holds from an earlier run: after a crash the
+    // file holds less than was sent, and a meter that falls counts twice in Home Assistant.
+    for (const std::string& topic : LifetimeCounterTopics())
+        mosquitto_subscribe(client, nullptr, (base + "/" + topic).c_str(), 0);
+    countersFrom = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCounterGraceMs);
+    countersHeld = true;
     std::lock_guard<std::mutex> guard(lock);
     connected = true;
     retryWaitMs = 1000;
@@ -202,6 +208,15 @@ void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* m) {
 }
 
 void MqttLink::Message(const std::string& topic, const std::string& payload, bool retained) {
+    if (topic.compare(0, base.size() + 1, base + "/") == 0) {
+        const std::string name = topic.substr(base.size() + 1);
+        const auto& counters = LifetimeCounterTopics();
+        if (std::find(counters.begin(), counters.end(), name) != counters.end()) {
+            const std::optional<int64_t> value = CounterValue(payload);
+            if (retained && value) floors[topic] = std::max(floors[topic], *value);
+            return;
+        }
+    }
     if (topic == "homeassistant/status") {
         if (payload != "online") return;
         std::lock_guard<std::mutex> guard(lock);
@@ -252,7 +267,8 @@ void MqttLink::PublisherWork() {
     const bool discovery = settings.HomeAssistant &&
                            (sendDiscovery || discoveredMax != state.maxLadeStrom);
     const bool all = sendAll || now >= nextAllMs;
-    if (!discovery && !all && !dirty) return;
+    const bool held = countersHeld && std::chrono::steady_clock::now() >= countersFrom;
+    if (!discovery && !all && !dirty && !held) return;
     if (all) {
         sent.clear();
         nextAllMs = now + kAllTopicsMs;
@@ -273,7 +289,23 @@ void MqttLink::SendDiscovery(int maxLadeStrom) {
 }
 
 void MqttLink::SendState(const RemoteState& s) {
-    for (const auto& [name, payload] : StateTopics(s)) Send(base + "/" + name, payload);
+    const auto& counters = LifetimeCounterTopics();
+    const bool countersDue = std::chrono::steady_clock::now() >= countersFrom;
+    countersHeld = !countersDue;
+    for (const auto& [name, payload] : StateTopics(s)) {
+        const std::string topic = base + "/" + name;
+        if (std::find(counters.begin(), counters.end(), name) == counters.end()) {
+            Send(topic, payload);
+            continue;
+        }
+        if (!countersDue) continue;
+        const auto floor = floors.find(topic);
+        const std::optional<int64_t> value = CounterValue(payload);
+        if (floor != floors.end() && value && *value < floor->second)
+            Send(topic, std::to_string(floor->second));
+        else
+            Send(topic, payload);
+    }
 }
 
 void MqttLink::Send(const std::string& topic, const std::string& payload) {

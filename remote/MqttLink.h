@@ -5,6 +5,7 @@
 #include "RemoteCommand.h"
 #include "RemoteState.h"
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,8 @@ public:
 
     // A broker that has not answered this long after the start is logged as gone.
     static constexpr int64_t kUnreachableMs = 10000;
+    // Counters wait this long after a connect for the broker's retained values of them.
+    static constexpr int64_t kCounterGraceMs = 1000;
     // Every state topic is sent again after this long, changed or not.
     static constexpr int64_t kAllTopicsMs = 60000;
     // The longest wait of one step of the link's thread.
@@ -99,4 +102,11 @@ private:
     int discoveredMax = -1;  // the number entity's maximum the broker holds from us
     RemoteState state;
     std::map<std::string, std::string> sent;  // topic -> payload the broker holds from us
+    // The link's thread's own: what the broker held of each lifetime counter when we came
+    // (a run that was killed may have sent more than its last save kept), and the time from
+    // which counters are sent, once those retained values have had time to arrive.
+    // A network wait, not a rule of the program's time: on the steady clock, not Clock's.
+    std::map<std::string, int64_t> floors;
+    std::chrono::steady_clock::time_point countersFrom;
+    bool countersHeld = false;  // counters were held back and wait for countersFrom
 };

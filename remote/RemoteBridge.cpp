@@ -46,10 +46,13 @@ void Station(const Snapshot& s, RemoteState& r) {
 
 RemoteState RemoteStateBuilder::From(const Snapshot& s, int64_t jetztMs) {
     if (startMs < 0) startMs = jetztMs;
-    if (EnergieZaehler::AnlageFrisch(s.Solar.Status, s.Regelung.netzLesung, s.Regelung.speicherLesung))
+    // Before the first cycle the records' statuses are their start values, not answers.
+    const bool gemessen = s.Zaehlerstand.gemessen;
+    if (gemessen && EnergieZaehler::AnlageFrisch(s.Solar.Status, s.Regelung.netzLesung,
+                                                 s.Regelung.speicherLesung))
         siteMs = jetztMs;
-    if (EnergieZaehler::StationFrisch(s.WallboxV.Status)) stationMs = jetztMs;
-    stationAbsent = s.WallboxV.Status == kNichtVorhanden;
+    if (gemessen && EnergieZaehler::StationFrisch(s.WallboxV.Status)) stationMs = jetztMs;
+    if (gemessen) stationAbsent = s.WallboxV.Status == kNichtVorhanden;
 
     RemoteState r;
     r.siteRead = siteMs >= 0;

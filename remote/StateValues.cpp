@@ -75,6 +75,24 @@ std::string StateJson(const RemoteState& state) {
     return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+const std::vector<std::string>& LifetimeCounterTopics() {
+    static const std::vector<std::string> topics = {
+        "site/gridImportEnergy", "site/gridExportEnergy", "site/pvEnergy",
+        "site/batteryChargeEnergy", "site/batteryDischargeEnergy", "loadpoint/totalEnergy"};
+    return topics;
+}
+
+std::optional<int64_t> CounterValue(const std::string& payload) {
+    // Digits only, and few enough that the number cannot overflow.
+    if (payload.empty() || payload.size() > 15) return std::nullopt;
+    int64_t value = 0;
+    for (const char c : payload) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 std::string ScriptSafe(const std::string& text) {
     std::string out;
     for (const char c : text) {

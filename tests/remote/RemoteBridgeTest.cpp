@@ -87,7 +87,8 @@ TEST_F(RemoteBridgeTest, ReadingsCountAsReadOnceTheyCameAndAsCurrentFor30Seconds
         bool siteRead, siteCurrent, stationRead, stationCurrent;
         int age;
     } steps[] = {
-        {0, -9, -3, -3, -8, false, false, false, false, 0},  // the start: nothing answered
+        {0, 0, 0, 0, 0, false, false, false, false, 0},  // before the first cycle: start values
+        {0, -9, -3, -3, -8, false, false, false, false, 0},  // nothing answered
         {4000, 0, 0, 0, -8, true, true, false, false, 4},
         {6000, 0, 0, 0, 0, true, true, true, true, 0},
         {20000, -3, -3, -3, 0, true, true, true, true, 14},
@@ -101,6 +102,7 @@ TEST_F(RemoteBridgeTest, ReadingsCountAsReadOnceTheyCameAndAsCurrentFor30Seconds
     for (const auto& s : steps) {
         SCOPED_TRACE("at " + std::to_string(s.ms) + " ms");
         Snapshot snap;
+        snap.Zaehlerstand.gemessen = s.ms > 0 || s.solar != 0;
         snap.Solar.Status = s.solar;
         snap.Regelung.netzLesung = s.netz;
         snap.Regelung.speicherLesung = s.speicher;
@@ -116,6 +118,7 @@ TEST_F(RemoteBridgeTest, ReadingsCountAsReadOnceTheyCameAndAsCurrentFor30Seconds
 
 TEST_F(RemoteBridgeTest, SessionFiguresComeFromTheCountersThatOnlyGrow) {
     Snapshot s;
+    s.Zaehlerstand.gemessen = true;
     s.Zaehlerstand.sessionEnergie = 3682.9;
     s.Zaehlerstand.sessionNetz = 340.7;
     s.Zaehlerstand.wallbox = 1234567.8;

@@ -6,11 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <cerrno>
-#include <cstring>
-#include <sched.h>
-#include <sys/mount.h>
-#include "NetworkDelay.h"
 
 namespace {
 RemoteState Sample() {
@@ -474,39 +469,6 @@ TEST_F(RemoteMqttTest, NothingIsSentBeforeTheFirstReadingAndOldReadingsGoOffline
     EXPECT_EQ(sub->Last("orvento/site/pvPower"), "5400");
 }
 
-namespace {
-// A loopback address whose packets iptables drops on arrival, so a connect or a query to it
-// waits as for a host behind a dead route (a drop on the way out would fail at once with
-// EPERM). Only in a private network namespace.
-class DroppedAddress {
-public:
-    explicit DroppedAddress(const std::string& address) : address(address) {
-        if (!InPrivateNetworkNamespace()) {
-            reason = "needs a private network namespace (run the tests in unshare -n)";
-            return;
-        }
-        active = std::system(("iptables -w 5 -A INPUT -d " + address + " -j DROP").c_str()) == 0;
-        if (!active) reason = "iptables refused the DROP rule";
-    }
-    ~DroppedAddress() { Lift(); }
-    // Lets the packets pass again.
-    void Lift() {
-        if (active) std::system(("iptables -w 5 -D INPUT -d " + address + " -j DROP").c_str());
-        active = false;
-    }
-    bool active = false;
-    std::string reason;
-
-private:
-    std::string address;
-};
-
-int64_t MsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
-        .count();
-}
-}  // namespace
 
 TEST_F(RemoteMqttTest, ABrokerThatDropsPacketsNeverHoldsTheCaller) {
     DroppedAddress dropped("127.0.0.77");
@@ -538,14 +500,9 @@ TEST_F(RemoteMqttTest, ABrokerThatDropsPacketsNeverHoldsTheCaller) {
 }
 
 TEST_F(RemoteMqttTest, ALinkWaitingOnASlowNameLookupIsLeftToEndOnItsOwn) {
-    // The name server on a loopback address whose packets are dropped, set for this process
-    // alone through a mount namespace of its own: the lookup waits out the resolver's timeouts.
-    DroppedAddress dns("127.0.0.53");
-    if (!dns.active) GTEST_SKIP() << dns.reason;
-    WriteFileBytes("resolv.conf", "nameserver 127.0.0.53\noptions timeout:3 attempts:2\n");
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount((dir + "/resolv.conf").c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
-        GTEST_SKIP() << "no mount namespace of our own: " << std::strerror(errno);
+    // The name server on a loopback address whose packets are dropped: the lookup waits.
+    SlowNameLookups lookups(dir);
+    if (!lookups.active) GTEST_SKIP() << lookups.reason;
     Fernzugriff slow = Settings();
     slow.MqttServer = "broker.example.com";
     auto start = std::chrono::steady_clock::now();
