@@ -41,13 +41,24 @@ bool EnergieZaehler::AnlageFrisch(int32_t solarStatus, int32_t netzLesung, int32
     return Frisch(solarStatus) && Frisch(netzLesung) && Frisch(speicherLesung);
 }
 
+void EnergieZaehler::Laden(int64_t jetztMs) {
+    // A simulated run (quiet logs) neither takes nor touches the real counters.
+    std::string bytes;
+    if (!LOGClass::IsQuiet() && ReadWholeFile(datei, bytes)) stand = Parse(bytes);
+    geladen = true;
+    gesichertMs = jetztMs;
+    letzteMs = jetztMs;
+}
+
+void EnergieZaehler::Mindestens(double Stand::*zaehler, double wh) {
+    if (!geladen) Laden(Clock::MonoMs());
+    if (std::isfinite(wh)) stand.*zaehler = std::max(stand.*zaehler, wh);
+}
+
 void EnergieZaehler::Buchen(const Messung& m, int64_t jetztMs) {
-    if (!geladen) {
-        std::string bytes;
-        if (ReadWholeFile(datei, bytes)) stand = Parse(bytes);
-        geladen = true;
+    if (!stand.gemessen) {
+        if (!geladen) Laden(jetztMs);
         stand.gemessen = true;
-        gesichertMs = jetztMs;
     } else {
         const int64_t schritt = jetztMs - letzteMs;
         if (schritt > 0 && schritt <= kLaengsterSchrittMs) Integrieren(m, schritt);
@@ -107,7 +118,7 @@ void EnergieZaehler::Zyklus() {
 }
 
 bool EnergieZaehler::Sichern() {
-    if (!geladen) return true;  // nothing booked, nothing to keep
+    if (!geladen || LOGClass::IsQuiet()) return true;  // nothing booked, or a simulated run
     return RewriteWholeFile(datei, Text(stand));
 }
 

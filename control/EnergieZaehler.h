@@ -47,6 +47,9 @@ public:
     void Buchen(const Messung& m, int64_t jetztMs);
     // Books this cycle from the plant records (control thread, after the control's run).
     void Zyklus();
+    // Raises a lifetime counter to at least wh: what an earlier run had already counted and
+    // told others, when it ended before it could save (control thread).
+    void Mindestens(double Stand::*zaehler, double wh);
     // Replaces the file with the sums now (at the stop); false when it could not be written.
     bool Sichern();
     const Stand& Werte() const { return stand; }
@@ -63,6 +66,7 @@ public:
     static bool StationFrisch(int32_t wallboxStatus) { return wallboxStatus == 0; }
 
 private:
+    void Laden(int64_t jetztMs);
     void Integrieren(const Messung& m, int64_t schrittMs);
     void SessionBuchen(const Messung& m);
 

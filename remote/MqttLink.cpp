@@ -30,7 +30,8 @@ wxString Shown(const std::string& payload) {
 }
 }  // namespace
 
-MqttLink::MqttLink(const Fernzugriff& s, CommandHandler handler, std::shared_ptr<ErrorThrottle> t)
+MqttLink::MqttLink(const Fernzugriff& s, CommandHandler handler, std::shared_ptr<ErrorThrottle> t,
+                   CounterHandler counter)
     : settings(s),
       base(BaseTopic(s.MqttThema)),
       server(s.MqttServer.utf8_str()),
@@ -38,6 +39,7 @@ MqttLink::MqttLink(const Fernzugriff& s, CommandHandler handler, std::shared_ptr
       password(s.MqttPasswort.utf8_str()),
       brokerText(wxString::Format("%s:%d", s.MqttServer, s.MqttPort)),
       onCommand(std::move(handler)),
+      onCounter(std::move(counter)),
       throttle(std::move(t)) {}
 
 MqttLink::~MqttLink() {
@@ -213,7 +215,9 @@ void MqttLink::Message(const std::string& topic, const std::string& payload, boo
         const auto& counters = LifetimeCounterTopics();
         if (std::find(counters.begin(), counters.end(), name) != counters.end()) {
             const std::optional<int64_t> value = CounterValue(payload);
-            if (retained && value) floors[topic] = std::max(floors[topic], *value);
+            if (!retained || !value) return;
+            floors[topic] = std::max(floors[topic], *value);
+            if (onCounter) onCounter(name, *value);
             return;
         }
     }

@@ -26,6 +26,9 @@ struct mosquitto_message;
 class MqttLink {
 public:
     using CommandHandler = std::function<void(const RemoteCommand&)>;
+    // Told, on the link's thread, what the broker holds of a lifetime counter from an earlier
+    // run: its topic below "<Thema>/" and Wh.
+    using CounterHandler = std::function<void(const std::string&, int64_t)>;
 
     // A broker that has not answered this long after the start is logged as gone.
     static constexpr int64_t kUnreachableMs = 10000;
@@ -37,7 +40,7 @@ public:
     static constexpr int kStepMs = 100;
 
     MqttLink(const Fernzugriff& settings, CommandHandler onCommand,
-             std::shared_ptr<ErrorThrottle> throttle);
+             std::shared_ptr<ErrorThrottle> throttle, CounterHandler onCounter = nullptr);
     MqttLink(const MqttLink&) = delete;
     MqttLink& operator=(const MqttLink&) = delete;
     // Asks the thread to end and waits for it (without bound: see EndWithin).
@@ -83,6 +86,7 @@ private:
     const std::string server, user, password;
     const wxString brokerText;  // "server:port" for the log
     const CommandHandler onCommand;
+    const CounterHandler onCounter;
     // Shared: a link left to end on its own may outlive its owner.
     const std::shared_ptr<ErrorThrottle> throttle;
     mosquitto* client = nullptr;  // the link's thread alone uses it once started

@@ -13,6 +13,9 @@ void OrventoFrame::StartRemote() {
     remote->onCommand = [](const RemoteCommand& c) {
         Steuerung.Post([c] { ApplyRemoteCommand(c); });
     };
+    remote->onCounter = [](const std::string& topic, int64_t wh) {
+        Steuerung.Post([topic, wh] { ApplyCounterFloor(topic, wh); });
+    };
     RemoteAccess* access = remote.get();
     Steuerung.SetObserver([access, builder = RemoteStateBuilder()](const Snapshot& s) mutable {
         access->Publish(builder.From(s, Clock::MonoMs()));

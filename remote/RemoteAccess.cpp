@@ -35,7 +35,7 @@ void RemoteAccess::Apply(const Fernzugriff& settings) {
     std::unique_ptr<MqttLink> newMqtt;
     std::unique_ptr<StatusServer> newHttp;
     if (mqttChanged && settings.MqttOn())
-        newMqtt.reset(new MqttLink(settings, onCommand, throttle));
+        newMqtt.reset(new MqttLink(settings, onCommand, throttle, onCounter));
     if (httpChanged && settings.HttpOn()) {
         newHttp.reset(new StatusServer);
         if (!newHttp->Start(settings, onCommand, throttle))

@@ -25,6 +25,9 @@ public:
     // Called for each valid command, on the link's or the page's thread: queue it for the
     // control. Set before Apply(); a part takes the handler it finds when it starts.
     std::function<void(const RemoteCommand&)> onCommand;
+    // Called on the link's thread with what the broker holds of a lifetime counter (topic
+    // below "<Thema>/", Wh): the control's counter continues from there after a crash.
+    MqttLink::CounterHandler onCounter;
 
     // Starts, stops or restarts the MQTT link and the status page as the settings say; a part
     // whose settings did not change keeps running undisturbed. Returns within about kStopMs.

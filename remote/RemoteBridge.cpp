@@ -76,6 +76,20 @@ RemoteState RemoteStateBuilder::From(const Snapshot& s, int64_t jetztMs) {
     return r;
 }
 
+void ApplyCounterFloor(const std::string& topic, int64_t wh) {
+    using Stand = EnergieZaehler::Stand;
+    static const std::pair<const char*, double Stand::*> kCounters[] = {
+        {"site/gridImportEnergy", &Stand::netzBezug},
+        {"site/gridExportEnergy", &Stand::netzEinspeisung},
+        {"site/pvEnergy", &Stand::solar},
+        {"site/batteryChargeEnergy", &Stand::speicherLadung},
+        {"site/batteryDischargeEnergy", &Stand::speicherEntladung},
+        {"loadpoint/totalEnergy", &Stand::wallbox},
+    };
+    for (const auto& [name, counter] : kCounters)
+        if (topic == name) Zaehler.Mindestens(counter, static_cast<double>(wh));
+}
+
 void ApplyRemoteCommand(const RemoteCommand& c) {
     int strom = 0;
     if (c.kind == RemoteCommand::Kind::Modus) {

@@ -24,6 +24,10 @@ private:
     std::string lastStation;
 };
 
+// Raises the control's lifetime counter of that topic (below "<Thema>/") to at least wh;
+// control thread.
+void ApplyCounterFloor(const std::string& topic, int64_t wh);
+
 // Applies a valid remote command on the control thread, exactly as the window's mode button or
 // slider would (a current is kept as a current), and logs the value applied to Event.log.
 void ApplyRemoteCommand(const RemoteCommand& c);

@@ -137,3 +137,22 @@ TEST_F(RemoteBridgeTest, SessionFiguresComeFromTheCountersThatOnlyGrow) {
     EXPECT_EQ(r.sessionGridEnergy, 3682);
     EXPECT_EQ(r.sessionSolarPercentage, 0);
 }
+
+TEST_F(RemoteBridgeTest, ACounterTheBrokerHeldIsWhereTheControlsCounterGoesOn) {
+    Zaehler.Reset();
+    ApplyCounterFloor("site/pvEnergy", 5000);
+    ApplyCounterFloor("site/pvEnergy", 100);  // never back
+    ApplyCounterFloor("loadpoint/totalEnergy", 777);
+    ApplyCounterFloor("site/pvPower", 9999);  // no counter
+    EXPECT_DOUBLE_EQ(Zaehler.Werte().solar, 5000);
+    EXPECT_DOUBLE_EQ(Zaehler.Werte().wallbox, 777);
+    EXPECT_DOUBLE_EQ(Zaehler.Werte().netzBezug, 0);
+    // The first cycle after it does not lose it, and the next ones add to it.
+    EnergieZaehler::Messung m;
+    m.anlageFrisch = true;
+    m.solar = 3600;
+    Zaehler.Buchen(m, 10000);
+    Zaehler.Buchen(m, 12000);
+    EXPECT_NEAR(Zaehler.Werte().solar, 5002, 1e-9);
+    Zaehler.Reset();
+}

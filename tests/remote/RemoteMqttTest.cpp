@@ -542,3 +542,32 @@ TEST_F(RemoteMqttTest, ANameThatDoesNotResolveNeverHoldsTheCallerAndIsLoggedOnce
     access->Stop();
     EXPECT_LT(MsSince(stop), 1200);
 }
+
+TEST_F(RemoteMqttTest, ACounterNeverGoesBelowWhatTheBrokerHoldsFromAnEarlierRun) {
+    // What a run that was killed before its next save had sent.
+    Pub(broker->port, "-r -t orvento/site/pvEnergy -m 5000");
+    Pub(broker->port, "-r -t orvento/loadpoint/totalEnergy -m 777");
+    Pub(broker->port, "-r -t orvento/site/gridExportEnergy -m 12.5");  // no counter's payload
+    std::mutex toldLock;
+    std::vector<std::string> told;
+    access->onCounter = [&](const std::string& topic, int64_t wh) {
+        std::lock_guard<std::mutex> guard(toldLock);
+        told.push_back(topic + " " + std::to_string(wh));
+    };
+    auto sub = Subscribe({"orvento/site/+", "orvento/loadpoint/totalEnergy"}, "floor");
+    access->Apply(Settings());
+    RemoteState s = Sample();
+    s.pvEnergy = 10;  // this run's own count, from a file saved long ago
+    s.totalEnergy = 2000;
+    s.gridExportEnergy = 3;
+    access->Publish(s);
+    ASSERT_TRUE(WaitUntil([&] { return sub->Last("orvento/site/gridExportEnergy") == "3"; }, 5000));
+    EXPECT_EQ(sub->Last("orvento/site/pvEnergy"), "5000");
+    EXPECT_EQ(sub->Last("orvento/loadpoint/totalEnergy"), "2000");
+    for (const std::string& line : sub->Lines())
+        if (line.find("orvento/site/pvEnergy ") != std::string::npos)
+            EXPECT_EQ(line.substr(line.rfind(' ') + 1), "5000") << "never below what was sent";
+    std::lock_guard<std::mutex> guard(toldLock);
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<std::string>{"loadpoint/totalEnergy 777", "site/pvEnergy 5000"}));
+}
