@@ -5,6 +5,7 @@
 #include "NET.h"
 #include "TextFiles.h"
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -144,8 +145,10 @@ EnergieZaehler::Stand EnergieZaehler::Parse(const std::string& bytes) {
         if (!value.ToCDouble(&number) || !std::isfinite(number) || number < 0) continue;
         for (const Key& k : kKeys)
             if (key == k.name) s.*k.wert = number;
+        // A stamp beyond the 32-bit seconds of the records is no stamp of ours.
         long start = 0;
-        if (key == "SessionStart" && value.ToLong(&start)) s.sessionStart = static_cast<int32_t>(start);
+        if (key == "SessionStart" && value.ToLong(&start) && start <= INT32_MAX)
+            s.sessionStart = static_cast<int32_t>(start);
     }
     return s;
 }

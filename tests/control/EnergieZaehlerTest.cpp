@@ -146,12 +146,13 @@ TEST_F(EnergieZaehlerTest, FileToleratesWhatAnEditorOrACrashLeaves) {
     // A byte-order mark, CR LF, blanks, unknown keys, no numbers, negative and endless numbers.
     const EnergieZaehler::Stand odd = EnergieZaehler::Parse(
         "\xEF\xBB\xBFNetzBezug = 12.5\r\nSolar=abc\r\nNetzEinspeisung=-4\r\nUnbekannt=7\r\n"
-        "Wallbox=inf\r\nSpeicherLadung=3\r\nSessionNe");
+        "Wallbox=inf\r\nSpeicherLadung=3\r\nSessionStart=3534451200\r\nSessionNe");
     EXPECT_DOUBLE_EQ(odd.netzBezug, 12.5);
     EXPECT_DOUBLE_EQ(odd.solar, 0);
     EXPECT_DOUBLE_EQ(odd.netzEinspeisung, 0);
     EXPECT_DOUBLE_EQ(odd.wallbox, 0);
     EXPECT_DOUBLE_EQ(odd.speicherLadung, 3);
+    EXPECT_EQ(odd.sessionStart, 0);  // beyond the records' 32-bit seconds
 }
 
 TEST_F(EnergieZaehlerTest, ReadingsAreFreshWhenEveryReadSucceededOrHasNoDevice) {
