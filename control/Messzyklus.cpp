@@ -2,6 +2,7 @@
 #include "Messzyklus.h"
 #include "Clock.h"
 #include "EnergieMinute.h"
+#include "EnergieZaehler.h"
 #include "Globals.h"
 #include "NET.h"
 #include "NumberText.h"
@@ -118,6 +119,7 @@ void Messzyklus::Run() {
     if (Session.status == 1) Session.geladeneW = 0;
     Auto.Zuladung = cRegelung::Zuladung(Auto, Session.geladeneW);
     CollectEnergy();
+    Zaehler.Zyklus();
 }
 
 bool Messzyklus::StationFailureShown() { return station.shown; }
@@ -125,4 +127,5 @@ int32_t Messzyklus::StationFailure() { return station.failure; }
 void Messzyklus::Reset() {
     station = StationWatch{};
     energie.Reset();
+    Zaehler.Reset();
 }

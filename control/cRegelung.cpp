@@ -93,11 +93,16 @@ wxString WattText(int32_t milliamp, int32_t volt) {
 // Caps a target by the control's maximum current and by the user's power slider.
 int32_t CapTarget(int32_t ziel, double maxLadeStrom, int32_t volt) {
     if (ziel >= maxLadeStrom) ziel = TruncInt(maxLadeStrom);
-    const int32_t slider = MilliampFor(SliderValue, volt);
+    const int32_t slider = Regelung.Grenzstrom(SliderValue, volt);
     if (slider <= ziel) ziel = slider;
     return ziel;
 }
 }  // namespace
+
+int32_t cRegelung::Grenzstrom(int32_t slider, int32_t volt) const {
+    if (fernStrom > 0 && slider == fernSlider) return fernStrom;
+    return MilliampFor(slider, volt);
+}
 
 // Sum of the voltages of the phases carrying more than 1000 mA; 230 V while no session runs.
 void cRegelung::Phasenspannung() {
@@ -466,7 +471,7 @@ void cRegelung::UeberschussUnbekannt() {
 void cRegelung::DirektFreigabe() {
     const int32_t volt = Session.Summenspannung;
     int32_t ziel = TruncInt(maxLadeStrom);
-    const int32_t slider = MilliampFor(SliderValue, volt);
+    const int32_t slider = Grenzstrom(SliderValue, volt);
     if (slider <= ziel) ziel = slider;
     // Fewer than three live phases: the single-phase limit of the installation.
     if (volt < 660 && ziel > 16000) ziel = 16000;

@@ -29,6 +29,15 @@ public:
     int32_t speicherLesung = 0;
     int32_t stationLesung = 0;  // likewise for the station: 0 when it answered this cycle
     double maxSpeicherEntladung = 0;  // W
+    // A charging current limit set from afar, mA (0: none), and the slider's value (W) when it
+    // was set. Kept as a current, so a change of the phases in use leaves it as it was; moving
+    // the slider away from that value hands the limit back to the slider.
+    int32_t fernStrom = 0;
+    int32_t fernSlider = 0;
+
+    // The user's limit in mA at the voltage sum: the current set from afar while the slider
+    // stands where it was then, otherwise the slider's power.
+    int32_t Grenzstrom(int32_t slider, int32_t volt) const;
 
     // One control run; 0 normally, -1 on emergency power, -10 when a surplus release failed.
     int32_t regeln();
