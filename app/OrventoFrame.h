@@ -69,7 +69,7 @@ public:
         ID_CHECKBOX1, ID_CHECKBOX2, ID_STATICTEXT4, ID_STATICTEXT5, ID_STATICTEXT6,
         ID_SLIDERspeicherMinimum, ID_TimerTitel, ID_TimerTarget, ID_Countdown, idMenuQuit,
         ID_MenuHardware, ID_MenuRegelung, ID_Wallbox, ID_Grafik, ID_Log, ID_LogErr,
-        ID_LogSesion, idMenuAbout, ID_STATUSBAR1, ID_MenuFernzugriff;
+        ID_LogSesion, idMenuAbout, ID_STATUSBAR1, ID_MenuFernzugriff, ID_Rueckblick;
 
     // Controls of the main screen.
     wxStaticText* StaticText1 = nullptr;
@@ -148,6 +148,7 @@ public:
     void OnFernzugriff(wxCommandEvent& event);  // remote/OrventoFrame_Remote.cpp
     void OnWallbox(wxCommandEvent& event);
     void OnGrafik(wxCommandEvent& event);
+    void OnRueckblick(wxCommandEvent& event);  // logging/OrventoFrame_Rueckblick.cpp
     void OnLog(wxCommandEvent& event);
     void OnLogErr(wxCommandEvent& event);
     void OnLogSession(wxCommandEvent& event);
