@@ -53,6 +53,7 @@ void OrventoFrame::OnInit(bool startControlThread) {
     }
     GetlastCar();
     nurSonne = Regelung.nurSonne;
+    ApplyStartView();
 
     Sonne_bmp = LoadPicture("sun.bmp");
     Netz_bmp = LoadPicture("Strommast.bmp");

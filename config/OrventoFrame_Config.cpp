@@ -8,7 +8,7 @@
 #include <wx/filefn.h>
 #include <wx/intl.h>
 
-const ConfigLine kConfigLines[21] = {
+const ConfigLine kConfigLines[kConfigLineCount] = {
     {"Wechselrichter", &OrventoFrame::CONFIG::S_Wechselrichter},
     {"Solarzähler", &OrventoFrame::CONFIG::S_Solarzaehler},
     {"Hauszähler", &OrventoFrame::CONFIG::S_Hauszaehler},
@@ -30,6 +30,7 @@ const ConfigLine kConfigLines[21] = {
     {"MaxLadeStrom", &OrventoFrame::CONFIG::S_maxLadeStrom},
     {"FailsafeTimeout", &OrventoFrame::CONFIG::S_failsafeTimeout},
     {"FailsafeStrom", &OrventoFrame::CONFIG::S_failsafeStrom},
+    {"Vollbild", &OrventoFrame::CONFIG::S_Vollbild},
 };
 
 const ControlParameter kControlParameters[8] = {
@@ -73,9 +74,10 @@ OrventoFrame::CONFIG OrventoFrame::GetConfig() {
     // the key itself is never compared. A short file counts as loaded and its absent lines give
     // empty values, like lines shorter than their key: the user finds the devices that were
     // there preset in the setup dialog and can complete the rest, and an empty parameter loads
-    // as its start value.
+    // as its start value. A file from before the "Vollbild" line has 21 lines: the window
+    // starts as a normal window.
     const std::vector<wxString> lines = DecodeLines(bytes);
-    for (size_t n = 0; n < 21; ++n) {
+    for (size_t n = 0; n < kConfigLineCount; ++n) {
         const size_t skip = wxString::FromUTF8(kConfigLines[n].key).length() + 1;
         const wxString line = n < lines.size() ? lines[n] : wxString();
         config.*(kConfigLines[n].field) = line.length() > skip ? line.Mid(skip) : wxString();
