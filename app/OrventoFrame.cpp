@@ -106,7 +106,7 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     // car's battery on the right. Everything a finger operates is at least kTouchTarget high,
     // and all of it ends by kLayoutBottom, so it stays on an 800 x 480 panel also when a
     // desktop panel and a title bar take their share.
-    StaticText1 = Text(this, ID_STATICTEXT1, _("Pellumo"), 312, 4);
+    StaticText1 = Text(this, ID_STATICTEXT1, _("Pellumo"), 312, 2);
     StaticText1->SetFont(wxFont(26, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL,
                                 wxFONTWEIGHT_NORMAL, false, _T("Serif")));
     // Sized for the large face; GTK applies the font only later, so measure the text itself.

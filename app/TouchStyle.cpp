@@ -17,8 +17,9 @@ Function Gtk(const char* name) {
 // takes the tap. The filled part ("highlight") is drawn alike. The spin control's buttons get a
 // width that makes them as wide as the control is high.
 const char kStyle[] =
-    "#orvento-touch-slider { padding: 0 16px; }"
-    "#orvento-touch-slider trough { min-height: 46px; margin: 0; border: none; box-shadow: none;"
+    "#orvento-touch-slider { padding: 0; }"
+    "#orvento-touch-slider trough { min-height: 46px; margin: 0; padding: 0 15px; border: none;"
+    "  box-shadow: none; background-clip: content-box;"
     "  background-color: transparent; background-image: linear-gradient(to bottom,"
     "  transparent 20px, #b6b0aa 20px, #b6b0aa 26px, transparent 26px); }"
     "#orvento-touch-slider highlight { min-height: 46px; border: none; box-shadow: none;"
