@@ -126,32 +126,30 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     StaticText3 = Text(this, ID_STATICTEXT3, _("geladen:"), 608, 244);
     m_geladeneW = Text(this, ID_STATICTEXT24, _("100"), 672, 244);
     StaticText17 = Text(this, ID_STATICTEXT25, _("W/h"), 720, 244);
-    StaticText16 = Text(this, ID_STATICTEXT26, _("Öko:"), 640, 264);
+    StaticText16 = Text(this, ID_STATICTEXT26, _("Öko:"), 636, 264);
     m_Oeko = Text(this, ID_STATICTEXT27, _("l100"), 672, 264);
     StaticText19 = Text(this, ID_STATICTEXT28, _("%"), 712, 264);
     StaticText24 = Text(this, ID_STATICTEXT39, _("Ladezustand:"), 576, 284);
     m_LadestandAuto = Text(this, ID_LadestandAuto, _("Ladestand"), 680, 284);
     StaticText11 = Text(this, ID_STATICTEXT14, _("verfügbare Leistung"), 280, 228);
-    m_avLeistung = Text(this, ID_STATICTEXT17, _("22000"), 424, 228);
-    StaticText18 = Text(this, ID_STATICTEXT29, _("W"), 472, 228);
-    mCountdown = Text(this, ID_Countdown, wxEmptyString, 504, 228);
+    m_avLeistung = Text(this, ID_STATICTEXT17, _("22000"), 428, 228);
+    StaticText18 = Text(this, ID_STATICTEXT29, _("W"), 476, 228);
+    mCountdown = Text(this, ID_Countdown, wxEmptyString, 508, 228);
     // A write that failed (a full or read-only card) says so in red across the window's foot
     // (placed by PlaceWriteNotice as the window's height allows).
     m_schreibHinweis = Text(this, wxID_ANY, wxEmptyString, 8, kLayoutBottom + 2, wxSize(784, -1));
     m_schreibHinweis->SetForegroundColour(wxColour(255, 0, 0));
     m_schreibHinweis->Hide();
     StaticText12 = Text(this, ID_STATICTEXT15, _("freigegebene Leistung"), 264, 248);
-    m_releasedLeistung = Text(this, ID_STATICTEXT18, _("22000"), 424, 248, wxSize(46, 20));
-    m_freigegebenEinheit = Text(this, ID_STATICTEXT33, _("W"), 472, 248);
+    m_releasedLeistung = Text(this, ID_STATICTEXT18, _("22000"), 428, 248, wxSize(46, 20));
+    m_freigegebenEinheit = Text(this, ID_STATICTEXT33, _("W"), 476, 248);
     StaticText13 = Text(this, ID_STATICTEXT16, _("aktuelle Leistung"), 304, 268);
-    m_currLeistung = Text(this, ID_STATICTEXT19, _("22000"), 424, 268);
-    StaticText22 = Text(this, ID_STATICTEXT34, _("W"), 472, 268);
+    m_currLeistung = Text(this, ID_STATICTEXT19, _("22000"), 428, 268);
+    StaticText22 = Text(this, ID_STATICTEXT34, _("W"), 476, 268);
     mTimerTitel = Text(this, ID_TimerTitel, _("Timer: "), 304, 210);
     mTimerTarget = Text(this, ID_TimerTarget, wxEmptyString, 360, 210);
     StaticText20 = Text(this, ID_STATICTEXT30, _("Maximale Ladeleistung"), 8, 166);
-    // The value follows its caption on the same line, wherever the font ends the caption.
-    m_SliederValue = Text(this, ID_STATICTEXT37, _("Label"),
-                          std::max(176, StaticText20->GetRect().GetRight() + 9), 166);
+    m_SliederValue = Text(this, ID_STATICTEXT37, _("Label"), 176, 166);
     m_maxLeistung_Slider =
         new wxSlider(this, ID_SLIDER1, 22000, 0, 22000, wxPoint(0, 184),
                      wxSize(256, kTouchSliderHeight), 0, wxDefaultValidator, _T("ID_SLIDER1"));
@@ -171,20 +169,20 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     speicherMinimumValue = Text(this, ID_STATICTEXT5, _("100"), 440, 290);
     StaticTextSpeicherMinimumProzent = Text(this, ID_STATICTEXT6, _("%"), 472, 290);
     SliderSpeicherMinimum = new wxSlider(this, ID_SLIDERspeicherMinimum, 25, 0, 100,
-                                         wxPoint(264, 308), wxSize(192, kTouchSliderHeight), 0,
+                                         wxPoint(264, 308), wxSize(176, kTouchSliderHeight), 0,
                                          wxDefaultValidator, _T("ID_SLIDERspeicherMinimum"));
     MakeTouchSlider(SliderSpeicherMinimum);
     SliderSpeicherMinimum->SetSelection(0, 100);
     SliderSpeicherMinimum->Hide();
-    // The car's level at the start sits at the foot of the right column, beside the car's
-    // estimated level; its caption ends just before the control, whatever the font.
+    // The car's level at the start sits at the foot of the right column, below the car's
+    // estimated level, its caption to its left.
     m_ladestandStart = new wxSpinCtrl(this, ID_SPINCTRL1, _T("0"), wxPoint(664, 310),
                                       wxSize(136, kTouchTarget), 0, 0, 100, 0,
                                       _T("ID_SPINCTRL1"));
     MakeTouchSpin(m_ladestandStart);
     m_ladestandStart->SetValue(_T("0"));
-    StaticText25 = Text(this, ID_STATICTEXT40, _("Akkustand bei Ladebeginn%:"), 464, 324);
-    StaticText25->Move(std::max(464, 658 - StaticText25->GetSize().x), 324);
+    StaticText25 = Text(this, ID_STATICTEXT40, _("Akkustand bei Ladebeginn%:"), 448, 324);
+    FollowFont();
 
     MenuBar1 = new wxMenuBar();
     Menu1 = new wxMenu();

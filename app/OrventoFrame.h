@@ -61,9 +61,14 @@ public:
     bool startVollbild = false;
     // Fullscreen without borders, menu and status bar kept; false: back to a normal window.
     void SetVollbild(bool on);
-    // At start: fullscreen when asked for; otherwise a window that does not fit the display
-    // (a 7-inch panel, or Wayland, where a program cannot place its windows) is maximized.
+    // At start: fullscreen when asked for, otherwise FitOnScreen.
     void ApplyStartView();
+    // A window that does not fit its display (a 7-inch panel, or Wayland, where a program
+    // cannot place its windows) is maximized, so the desktop fits it between its panels.
+    void FitOnScreen();
+    // Places the text whose place depends on the font's widths (after construction, and
+    // again at start-up).
+    void FollowFont();
 
     // Identifiers, allocated at program start in a fixed order (app/OrventoFrame.cpp).
     static const long TIMER_ID;

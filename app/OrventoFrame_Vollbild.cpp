@@ -20,6 +20,10 @@ void OrventoFrame::ApplyStartView() {
         SetVollbild(true);
         return;
     }
+    FitOnScreen();
+}
+
+void OrventoFrame::FitOnScreen() {
     // The desktop places the window and clips what sticks out (the status bar first); a
     // maximized window fits the space between the desktop's panels instead. Under Wayland the
     // display's area is the whole screen and the size counts the window's shadow: a window as
@@ -53,4 +57,10 @@ void OrventoFrame::OnSize(wxSizeEvent& event) {
     // kLayoutBottom plus a line high (fullscreen, maximized under a panel).
     const int y = GetClientSize().y - m_schreibHinweis->GetSize().y - 2;
     m_schreibHinweis->Move(8, std::max(0, y));
+}
+
+void OrventoFrame::FollowFont() {
+    // The slider's value follows its caption on the same line, wherever the font ends it.
+    const wxRect power = StaticText20->GetRect();
+    m_SliederValue->Move(std::max(176, power.x + StaticText20->GetBestSize().x + 9), power.y);
 }
