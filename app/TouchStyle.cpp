@@ -13,9 +13,12 @@ Function Gtk(const char* name) {
 }
 
 // GTK's scale reacts to a tap only on its track (and moves the knob there); the track is drawn
-// as a thin line in the middle of a transparent band as high as the whole control, so the band
-// takes the tap. The filled part ("highlight") is drawn alike. The spin control's buttons get a
-// width that makes them as wide as the control is high.
+// as a thin line in the middle of a transparent band as wide and high as the whole control, so
+// the band takes the tap. The knob's centre travels the band less 15 pixels at each end, so the
+// whole knob stays visible, and a tap puts the centre under the finger (the knob's negative
+// margins keep its width out of GTK's reckoning). The filled part ("highlight") is drawn like
+// the track. The spin control's buttons get a width that makes them as wide as the control is
+// high.
 const char kStyle[] =
     "#orvento-touch-slider { padding: 0; }"
     "#orvento-touch-slider trough { min-height: 46px; margin: 0; padding: 0 15px; border: none;"
@@ -25,7 +28,7 @@ const char kStyle[] =
     "#orvento-touch-slider highlight { min-height: 46px; border: none; box-shadow: none;"
     "  background-color: transparent; background-image: linear-gradient(to bottom,"
     "  transparent 20px, #3584e4 20px, #3584e4 26px, transparent 26px); }"
-    "#orvento-touch-slider slider { min-width: 30px; min-height: 30px; margin: 8px 0; }"
+    "#orvento-touch-slider slider { min-width: 30px; min-height: 30px; margin: 8px -15px; }"
     "#orvento-touch-spin button { min-width: 30px; padding-left: 8px; padding-right: 8px; }";
 
 // Installs the style sheet once for the whole display; it only touches widgets of those names.

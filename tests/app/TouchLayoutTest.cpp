@@ -128,7 +128,7 @@ TEST_F(TouchLayoutTest, ATapAnywhereOnAControlActs) {
 
     wxSlider* power = frame->m_maxLeistung_Slider;
     Tap(power, power->GetSize().x / 2, 1);  // the top row of the track's band
-    EXPECT_NEAR(power->GetValue(), 11000, 1500);
+    EXPECT_NEAR(power->GetValue(), 11000, 440);  // the knob's centre under the finger
     EXPECT_EQ(frame->m_SliederValue->GetLabel(), wxString::Format("%i", power->GetValue()));
     Tap(power, power->GetSize().x - 3, power->GetSize().y - 2);  // bottom right corner
     EXPECT_EQ(power->GetValue(), 22000);
@@ -140,12 +140,12 @@ TEST_F(TouchLayoutTest, ATapAnywhereOnAControlActs) {
     EXPECT_TRUE(frame->SliderSpeicherMinimum->IsShown());
 
     wxSlider* threshold = frame->SliderSpeicherMinimum;
-    // Left of the middle a lower value, right of it a higher one (GTK keeps the knob's half
-    // width free at both ends, so the exact value depends on the theme).
-    Tap(threshold, threshold->GetSize().x / 4, threshold->GetSize().y - 2);
-    EXPECT_LT(threshold->GetValue(), 40);
-    Tap(threshold, threshold->GetSize().x * 3 / 4, 1);
-    EXPECT_GT(threshold->GetValue(), 60);
+    // The knob's centre goes under the finger; it travels the track less 15 pixels at each end.
+    const int travel = threshold->GetSize().x - 30;
+    for (const int x : {15 + travel / 5, 15 + travel * 3 / 4}) {
+        Tap(threshold, x, x < 100 ? threshold->GetSize().y - 2 : 1);
+        EXPECT_NEAR(threshold->GetValue(), 100 * (x - 15) / travel, 2) << "tap at " << x;
+    }
     EXPECT_EQ(frame->speicherMinimumValue->GetLabel(),
               wxString::Format("%i", threshold->GetValue()));
 
