@@ -176,8 +176,8 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     SliderSpeicherMinimum->Hide();
     // The car's level at the start sits at the foot of the right column, below the car's
     // estimated level, its caption to its left.
-    m_ladestandStart = new wxSpinCtrl(this, ID_SPINCTRL1, _T("0"), wxPoint(664, 310),
-                                      wxSize(136, kTouchTarget), 0, 0, 100, 0,
+    m_ladestandStart = new wxSpinCtrl(this, ID_SPINCTRL1, _T("0"), wxPoint(660, 310),
+                                      wxSize(140, kTouchTarget), 0, 0, 100, 0,
                                       _T("ID_SPINCTRL1"));
     MakeTouchSpin(m_ladestandStart);
     m_ladestandStart->SetValue(_T("0"));

@@ -64,7 +64,7 @@ TEST_F(MainWindowTest, ControlsSitAtTheirPositionsWithTheirFirstTexts) {
         {F::ID_STATICTEXT5, 440, 290, "100"},       {F::ID_STATICTEXT6, 472, 290, "%"},
         {F::ID_SLIDERspeicherMinimum, 264, 308, nullptr},
         {F::ID_STATICTEXT40, 448, 324, "Akkustand bei Ladebeginn%:"},
-        {F::ID_SPINCTRL1, 664, 310, nullptr},
+        {F::ID_SPINCTRL1, 660, 310, nullptr},
     };
     for (const ControlCase& c : cases) {
         wxWindow* w = frame->FindWindow(c.id);
