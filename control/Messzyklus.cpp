@@ -99,6 +99,7 @@ void Messzyklus::Run() {
     RegelCounter += 1;
     Solar.Status = Haus.Status = Speicher.Status = Netz.Status = WR.Status = -9;
     CountStationFailure(ReadPlant());
+    Regelung.StationsleistungZaehlen();
     // The house is shown without the car, but only from a fresh reading: a failed read leaves
     // the old value, which already had the car taken off.
     if (Haus.Status == 0) Haus.Leistung -= WallboxV.actLeistung;

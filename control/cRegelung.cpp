@@ -34,6 +34,14 @@ constexpr int64_t kUnbekanntNachMs = 30000;
 constexpr int64_t kMangelBisSperreMs = 60000;
 // Least time between a disable and the next enable in solar-only mode, ms.
 constexpr int64_t kSperreBisFreigabeMs = 30000;
+// Longest wait for a change of the station's offer to show in the readings, ms: a car starts a
+// few seconds after the offer and may take a minute to ramp from 0 to 32 A; one that takes less than it
+// is offered never shows the whole change.
+constexpr int64_t kEinschwingMs = 60000;
+// The same for a fall: a car must follow a reduction within seconds (IEC 61851-1 gives it 5 s).
+constexpr int64_t kAbsenkenMs = 10000;
+// Nominal voltage of one phase, V: a vehicle's phases before any current flows.
+constexpr int32_t kPhasenVolt = 230;
 
 int32_t Clamp32(int64_t value) {
     if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -129,11 +137,111 @@ void cRegelung::MesswerteZaehlen(int64_t jetztMs) {
     clogg.LogEntry(_(L"Keine Netz- und Speicherwerte: Überschussladen angehalten"));
 }
 
+// How the control counts the station's power, and why.
+//
+// The available power is the station's power plus what the grid and the battery leave over.
+// The charge controller has no meter: its client estimates the power as released current x
+// live phases x 230 V, as if the car drew it the moment it is released. A real car starts
+// seconds later and then ramps for seconds more; counted at once, the estimate added power the
+// car did not yet draw to the surplus, and the release climbed again before the car had
+// followed (15, 30, 32 A). The KEBA measures, but its report runs one report behind, so a car
+// still ramping looks smaller than it is and the release fell while the car climbed.
+//
+// The rule: every change of the station's offer (a new current, an enable, a disable) opens a
+// change. While it is open, the station counts as its power before the change plus the part of
+// the change the readings confirm: the rise of grid draw minus battery charging since the last
+// reading before the change, held between 0 and the whole change. A station with a meter
+// counts at least what its meter shows of a rise and at most what it shows of a fall. The
+// change is shown when the meter is within 1 A of the offer, or, without a meter, when the
+// readings confirm the whole change within 1 A; at the latest after kEinschwingMs for a rise (a
+// car that takes less than it is offered) or kAbsenkenMs for a fall, when a station with a
+// meter counts its meter and one without what the readings confirmed, but never more than the
+// offer. Outside a change a station with a meter counts its meter,
+// one without the confirmed offer. While a change is open the release does not rise
+// (AnstiegWarten); a fall acts at once. The time rules (the hold before a disable, the wait
+// after one, the grid assistance) are not touched by this.
+void cRegelung::StationsleistungZaehlen() {
+    if (gezaehlt) return;
+    gezaehlt = true;
+    Phasenspannung();
+    const bool misst = NET::StationZaehltEnergie();
+    const double gemessen = WallboxV.actLeistung;  // without a meter: the client's estimate
+    const bool bietet = WallboxV.entsperrt && WallboxV.AutoVerbunden && WallboxV.Maxcurrent > 0;
+    const double angebotMa = bietet ? WallboxV.Maxcurrent : 0;
+    const double angebot = angebotMa * Session.Summenspannung / 1000;
+    const bool frisch = Frisch(netzLesung) && Frisch(speicherLesung);
+    const double bilanz = Netz.Leistung - Speicher.Leistung;
+    if (!bietet) {
+        aenderung.offen = false;
+        gezaehlteLeistung = misst ? gemessen : 0;
+    } else {
+        if (angebotMa != angebotVorher) {
+            aenderung.offen = true;
+            aenderung.basis = angebotVorher > 0 ? gezaehlteLeistung : (misst ? gemessen : 0);
+            aenderung.bilanz = bilanzVorherGueltig ? bilanzVorher : bilanz;
+            aenderung.seitMs = Clock::MonoMs();
+        }
+        if (aenderung.offen)
+            AenderungBestaetigen(angebot, gemessen, bilanz, frisch);
+        else if (misst)
+            gezaehlteLeistung = gemessen;
+    }
+    angebotVorher = angebotMa;
+    gemessenVorher = gemessen;
+    if (frisch) {
+        bilanzVorher = bilanz;
+        bilanzVorherGueltig = true;
+    }
+    if (!misst) WallboxV.actLeistung = gezaehlteLeistung;
+}
+
+// One open change: what the readings confirm of it, and whether it has shown.
+void cRegelung::AenderungBestaetigen(double angebot, double gemessen, double bilanz,
+                                     bool frisch) {
+    const bool misst = NET::StationZaehltEnergie();
+    const double erwartet = angebot - aenderung.basis;
+    const double unten = std::min(0.0, erwartet), oben = std::max(0.0, erwartet);
+    if (frisch)
+        gezaehlteLeistung = aenderung.basis + std::clamp(bilanz - aenderung.bilanz, unten, oben);
+    if (misst) {
+        const double zaehler = std::clamp(gemessen - aenderung.basis, unten, oben);
+        gezaehlteLeistung = erwartet >= 0 ? std::max(gezaehlteLeistung, aenderung.basis + zaehler)
+                                          : std::min(gezaehlteLeistung, aenderung.basis + zaehler);
+    }
+    const double toleranz = Session.Summenspannung;  // W of 1 A on the live phases
+    // A meter one report behind shows a change at the earliest a run after it was seen, and
+    // shows it whole once it stops moving.
+    const bool ruhig = Clock::MonoMs() > aenderung.seitMs &&
+                       std::abs(gemessen - gemessenVorher) <= toleranz / 10;
+    const bool gezeigt = misst ? ruhig && std::abs(gemessen - angebot) <= toleranz
+                               : std::abs(angebot - gezaehlteLeistung) <= toleranz;
+    if (gezeigt) {
+        aenderung.offen = false;
+        gezaehlteLeistung = misst ? gemessen : angebot;
+    } else if (Clock::MonoMs() - aenderung.seitMs >= (erwartet < 0 ? kAbsenkenMs : kEinschwingMs)) {
+        // The car takes at most what it is offered: after a fall that the readings did not
+        // show (a cloud can hide it) the offer is the better count.
+        aenderung.offen = false;
+        gezaehlteLeistung = misst ? gemessen : std::min(angebot, gezaehlteLeistung);
+    }
+}
+
+// A rise of the release waits while the last change of the station's offer has not shown.
+bool cRegelung::AnstiegWarten(int32_t ziel) const {
+    return WallboxV.entsperrt && aenderung.offen && letzteFreigabe > 0 && ziel > letzteFreigabe;
+}
+
 int32_t cRegelung::regeln() {
+    StationsleistungZaehlen();
+    const int32_t result = Lauf();
+    gezaehlt = false;
+    return result;
+}
+
+int32_t cRegelung::Lauf() {
     const int32_t now = Clock::Now();
     const int64_t jetztMs = Clock::MonoMs();
     MesswerteZaehlen(jetztMs);
-    Phasenspannung();
     const int32_t speichertemp = Speicheranteil();
 
     if (Solar.Notstrom == 1) {
@@ -146,7 +254,7 @@ int32_t cRegelung::regeln() {
         return -1;
     }
 
-    avlLeistung = WallboxV.actLeistung - Netz.Leistung + speichertemp - Ladebilanz;
+    avlLeistung = gezaehlteLeistung - Netz.Leistung + speichertemp - Ladebilanz;
     Session.verfuegbarP = avlLeistung;
     Session.oldtime = Session.newtime;
     Session.newtime = now;
@@ -190,6 +298,11 @@ void cRegelung::SessionStart(int32_t now) {
     Session.Endzeit = 0;
     Session.EndMono = Session.kein;
     Session.status = 1;
+    // The session's first release comes before any current: the chosen vehicle's phases are
+    // the better guess than the one phase of the idle state, which would release three times
+    // the surplus to a car that charges on three. The phases' currents decide from the next run.
+    const int32_t phasen = std::clamp(TruncInt(Auto.Daten.Phasen), 0, 3);
+    if (phasen > 0) Session.Summenspannung = kPhasenVolt * phasen;
     Auto.Zuladung = 0;
     clogg.LogEntry(_("Fahrzeug verbunden"));
     clogg.LogEntrySession(_("Session gestartet"));
@@ -240,6 +353,7 @@ int32_t cRegelung::NurSonneFreigabe() {
         mangelSeitMs = Session.kein;
         if (!WallboxV.entsperrt && -Netz.Leistung >= initBilanz && FreigabeErlaubt())
             Befehl("enable");
+        if (AnstiegWarten(ziel)) ziel = letzteFreigabe;
         Freigeben(ziel);
         if (WallboxV.Status != 0) return WallboxV.Status;
         Befehl("Anzeige " + WattText(ziel, volt));
@@ -323,7 +437,10 @@ void cRegelung::DirektFreigabe() {
     if (WallboxV.entsperrt && RegelCounter >= 0) {
         const int32_t result = Befehl("freigeben " + wxString::Format("%i", ziel));
         Session.status = 2;
-        if (result == 0) RegelCounter = 0;
+        if (result == 0) {
+            RegelCounter = 0;
+            letzteFreigabe = ziel;
+        }
     }
     Send("Anzeige " + IntText(WallboxV.actLeistung));
     Session.NetzTimerKeinBezug = 0;
@@ -365,7 +482,9 @@ int32_t cRegelung::Dauer(int64_t vonMs, int64_t bisMs) {
 // Sends a release unless the cycle counter says otherwise; a success restarts the counter.
 void cRegelung::Freigeben(int32_t ziel) {
     if (RegelCounter < 0) return;
-    if (Befehl("freigeben " + wxString::Format("%i", ziel)) == 0) RegelCounter = 0;
+    if (Befehl("freigeben " + wxString::Format("%i", ziel)) != 0) return;
+    RegelCounter = 0;
+    letzteFreigabe = ziel;
 }
 
 // Charged and grid-supplied energy of the session (W·s, single precision) and the eco balance.

@@ -30,6 +30,13 @@ public:
     // One control run; 0 normally, -1 on emergency power, -10 when a surplus release failed.
     int32_t regeln();
 
+    // The station's power as the control counts it, from this cycle's readings (the rule is
+    // written at its definition). For a station without a meter it also replaces the estimate
+    // in WallboxV.actLeistung, so the house, the session energy and the window count only
+    // what the readings confirm. The measurement cycle calls it after its reads; regeln()
+    // calls it itself when the cycle has not. Once per run.
+    void StationsleistungZaehlen();
+
     // The run at program exit: closes and logs an open session, also one open during emergency
     // power. It sends nothing: the window's shut-down has already had the station's last word.
     // Runs at most once per process.
@@ -46,6 +53,7 @@ public:
     static wxString Dauertext(int32_t sekunden);
 
 private:
+    int32_t Lauf();
     void MesswerteZaehlen(int64_t jetztMs);
     void Phasenspannung();
     int32_t Speicheranteil() const;
@@ -69,6 +77,8 @@ private:
     bool MangelHalten() const;
     bool FreigabeErlaubt() const;
     void Sperren();
+    void AenderungBestaetigen(double angebot, double gemessen, double bilanz, bool frisch);
+    bool AnstiegWarten(int32_t ziel) const;
 
     bool letzterLaufErledigt = false;
     int64_t letzteFrischeMs = INT64_MIN;  // monotonic ms of the last fresh grid and battery reading
@@ -82,4 +92,22 @@ private:
     bool warNurSonne = true;               // the mode of the last run with a car
     bool modusGewechselt = false;          // this run is the first in solar only
     wxString hinweis;
+
+    // What the control counts of the station's power (W), and what it needs to judge it: the
+    // station's offer (released current times the live phases' voltage) and the grid and
+    // battery balance of the last fresh reading.
+    bool gezaehlt = false;              // StationsleistungZaehlen ran in this run
+    double gezaehlteLeistung = 0;       // W
+    double angebotVorher = 0;           // mA, the offer at the last run
+    double gemessenVorher = 0;          // W, the station's power at the last run
+    double bilanzVorher = 0;            // W, grid minus battery at the last fresh reading
+    bool bilanzVorherGueltig = false;
+    // A change of the offer that the readings have not yet shown whole.
+    struct Aenderung {
+        bool offen = false;
+        double basis = 0;   // W counted before the change
+        double bilanz = 0;  // W of grid minus battery before the change
+        int64_t seitMs = 0;
+    } aenderung;
+    int32_t letzteFreigabe = 0;  // mA of the last release the station took
 };

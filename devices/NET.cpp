@@ -3,9 +3,11 @@
 #include "Globals.h"
 #include "NumberText.h"
 #include "PHOENIX1.h"
+#include "PlantPort.h"
 #include "S10E3DC.h"
 
 std::function<int32_t(const wxString&)> NET::commandHook;
+PlantPort* NET::plant = nullptr;
 
 namespace {
 const char* const kNone = "Nicht vorhanden";
@@ -31,29 +33,42 @@ void PresetPhoenixPhases() {
 }
 }  // namespace
 
-int32_t NET::ReadStorage(const wxString& device, const wxString& ip, const char* registerText) {
+int32_t NET::ReadStorage(const wxString& device, const wxString& ip, const char* registerText,
+                         PlantRole role) {
     if (device == kNone) return -10;
-    if (device == kS10) return StorageReader().ReadRegister(ip, registerText);
+    if (device == kS10)
+        return plant ? plant->Read(role) : StorageReader().ReadRegister(ip, registerText);
     return -1;
 }
 
-int32_t NET::ReadSolar(wxString device, wxString ip) { return ReadStorage(device, ip, "40068"); }
-int32_t NET::ReadHaus(wxString device, wxString ip) { return ReadStorage(device, ip, "40072"); }
-int32_t NET::ReadSpeicher(wxString device, wxString ip) {
-    return ReadStorage(device, ip, "40070");
+int32_t NET::ReadSolar(wxString device, wxString ip) {
+    return ReadStorage(device, ip, "40068", PlantRole::Solar);
 }
-int32_t NET::ReadNetz(wxString device, wxString ip) { return ReadStorage(device, ip, "40074"); }
+int32_t NET::ReadHaus(wxString device, wxString ip) {
+    return ReadStorage(device, ip, "40072", PlantRole::Haus);
+}
+int32_t NET::ReadSpeicher(wxString device, wxString ip) {
+    return ReadStorage(device, ip, "40070", PlantRole::Speicher);
+}
+int32_t NET::ReadNetz(wxString device, wxString ip) {
+    return ReadStorage(device, ip, "40074", PlantRole::Netz);
+}
 
 int32_t NET::ReadWallbox(wxString device, wxString ip) {
-    if (device == kS10) return StorageReader().ReadRegister(ip, "40068");
+    if (device == kS10)
+        return plant ? plant->Read(PlantRole::Solar) : StorageReader().ReadRegister(ip, "40068");
     if (device == kKeba) {
-        WallboxV.Status = P30.ReadRegister(ip);
+        WallboxV.Status = plant ? plant->Read(PlantRole::Wallbox) : P30.ReadRegister(ip);
         return WallboxV.Status;
     }
     if (device == kPhoenix) {
         PresetPhoenixPhases();
-        PHOENIX1 controller;
-        WallboxV.Status = controller.ReadRegister(ip);
+        if (plant) {
+            WallboxV.Status = plant->Read(PlantRole::Wallbox);
+        } else {
+            PHOENIX1 controller;
+            WallboxV.Status = controller.ReadRegister(ip);
+        }
         return WallboxV.Status;
     }
     return -10;  // "Nicht vorhanden" and any unknown name
@@ -84,13 +99,17 @@ int32_t NET::SendCMDWallbox(wxString cmd) { return SendToStation(cmd, false); }
 int32_t NET::SendCMDWallboxAlways(wxString cmd) { return SendToStation(cmd, true); }
 
 int32_t NET::SendToStation(const wxString& cmd, bool always) {
-    if (commandHook) return commandHook(cmd);
-    const wxString device = Anlagenkonfig.S_Wallbox;
-    const wxString ip = Anlagenkonfig.S_WallboxIp;
+    if (commandHook && !plant) return commandHook(cmd);
+    const wxString& device = Anlagenkonfig.S_Wallbox;
+    const wxString& ip = Anlagenkonfig.S_WallboxIp;
     if (device == kNone) return -10;
-    if (device == kKeba) return P30.Command(ip, KebaCommand(cmd), always);
+    if (device == kKeba) {
+        if (plant) return plant->Command(cmd);
+        return P30.Command(ip, KebaCommand(cmd), always);
+    }
     if (device == kPhoenix) {
         if (cmd == "enable" || cmd == "disable" || cmd.StartsWith("freigeben")) {
+            if (plant) return plant->Command(cmd);
             PHOENIX1 controller;
             return controller.WriteRegister(ip, cmd);
         }

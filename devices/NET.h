@@ -5,6 +5,9 @@
 #include <functional>
 #include <wx/string.h>
 
+class PlantPort;
+enum class PlantRole;
+
 // The single door from the control to the devices; holds no state of its own.
 class NET {
 public:
@@ -34,7 +37,13 @@ public:
     // function and returns its result instead of talking to a station.
     static std::function<int32_t(const wxString&)> commandHook;
 
+    // A plant model in place of every device (nullptr: the real devices). While set, every read
+    // and every station command goes to it wherever a device client would be called, and
+    // commandHook is not asked. No socket is opened.
+    static PlantPort* plant;
+
 private:
-    int32_t ReadStorage(const wxString& device, const wxString& ip, const char* registerText);
+    int32_t ReadStorage(const wxString& device, const wxString& ip, const char* registerText,
+                        PlantRole role);
     int32_t SendToStation(const wxString& cmd, bool always);
 };

@@ -2,9 +2,12 @@
 #include "LOGClass.h"
 #include "Clock.h"
 #include "TextFiles.h"
+#include <atomic>
 #include <ctime>
 
 namespace {
+std::atomic<bool> quietRun{false};
+
 wxString Stamp(const char* format) {
     const time_t now = Clock::Now();
     struct tm local {};
@@ -17,6 +20,7 @@ wxString Stamp(const char* format) {
 // Appends one line to the end of the file; the lines before it are never rewritten. A log that
 // cannot be opened loses this one entry.
 void Append(const wxString& file, const char* format, const wxString& message) {
+    if (quietRun.load(std::memory_order_relaxed)) return;
     const wxString line = Stamp(format) + " " + message;
     const wxScopedCharBuffer utf8 = line.utf8_str();  // may point into `line`
     AppendLine(file, std::string(utf8.data(), utf8.length()));
@@ -31,3 +35,6 @@ void LOGClass::LogEntrySession(wxString message) {
 void LOGClass::LogEntryEnergy(wxString message) {
     Append("Energy.log", "%d-%m-%Y %H:%M:%S", message);
 }
+
+bool LOGClass::Quiet(bool quiet) { return quietRun.exchange(quiet); }
+bool LOGClass::IsQuiet() { return quietRun.load(std::memory_order_relaxed); }

@@ -10,4 +10,10 @@ public:
     void LogEntryError(wxString message);    // "Error.log"
     void LogEntrySession(wxString message);  // "Session.log"
     void LogEntryEnergy(wxString message);   // "Energy.log", stamp with seconds
+
+    // While quiet, no log and no session export ("Sessions.csv") is written: a simulated run
+    // of the control (a closed-loop test, a replay of recorded days) must leave the user's
+    // files as they are. Returns the previous setting, for a scope to put back.
+    static bool Quiet(bool quiet);
+    static bool IsQuiet();
 };

@@ -1,5 +1,6 @@
 // The session export "Sessions.csv".
 #include "SessionCsv.h"
+#include "LOGClass.h"
 #include "TextFiles.h"
 #include "WriteStatus.h"
 #include <cerrno>
@@ -84,6 +85,7 @@ int AppendRow(const wxString& file, const std::string& row) {
 }  // namespace
 
 bool SessionCsv::Append(const Zeile& zeile) const {
+    if (LOGClass::IsQuiet()) return true;  // a simulated run: nothing to write
     const auto lock = LockFile(file);
     return WriteStatus::Report(file, AppendRow(file, Row(zeile)));
 }

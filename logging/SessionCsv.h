@@ -25,7 +25,8 @@ public:
     explicit SessionCsv(const wxString& file = "Sessions.csv") : file(file) {}
 
     // Appends the row (and the header first when the file is new or empty); false when the
-    // file cannot be opened or the row was not written whole.
+    // file cannot be opened or the row was not written whole. Writes nothing (and returns
+    // true) while the log writer is quiet (LOGClass::Quiet): a simulated run.
     bool Append(const Zeile& zeile) const;
 
     static std::string Header();
