@@ -13,6 +13,8 @@ endif()")
 # Offered, not active: a user who wants the program after every power cut copies it into
 # ~/.config/autostart (see README), so other accounts on the same computer are left alone.
 install(FILES resources/orvento-autostart.desktop DESTINATION share/orvento)
+# The same for labwc's own autostart file, a line to append (README, "Start with the desktop").
+install(FILES resources/orvento-labwc-autostart DESTINATION share/orvento)
 
 # A cross build names its Debian architecture in the toolchain file; otherwise dpkg's own.
 if(ORVENTO_DEBIAN_ARCH)

@@ -3,7 +3,7 @@
 #include "NumberText.h"
 #include "TextFiles.h"
 
-const ConfigLine kConfigLines[21] = {
+const ConfigLine kConfigLines[kConfigLineCount] = {
     {"Wechselrichter", &CONFIG::S_Wechselrichter},
     {"Solarzähler", &CONFIG::S_Solarzaehler},
     {"Hauszähler", &CONFIG::S_Hauszaehler},
@@ -25,6 +25,7 @@ const ConfigLine kConfigLines[21] = {
     {"MaxLadeStrom", &CONFIG::S_maxLadeStrom},
     {"FailsafeTimeout", &CONFIG::S_failsafeTimeout},
     {"FailsafeStrom", &CONFIG::S_failsafeStrom},
+    {"Vollbild", &CONFIG::S_Vollbild},
 };
 
 const ControlParameter kControlParameters[8] = {
@@ -58,8 +59,9 @@ void FillEmptyControlParameters(CONFIG& c, const cRegelung& r) {
 }
 
 void ParseConfigLines(const std::string& bytes, CONFIG& c) {
+    // A file from before the "Vollbild" line has 21 lines: the window starts as a normal window.
     const std::vector<wxString> lines = DecodeLines(bytes);
-    for (size_t n = 0; n < 21; ++n) {
+    for (size_t n = 0; n < kConfigLineCount; ++n) {
         const size_t skip = wxString::FromUTF8(kConfigLines[n].key).length() + 1;
         const wxString line = n < lines.size() ? lines[n] : wxString();
         c.*(kConfigLines[n].field) = line.length() > skip ? line.Mid(skip) : wxString();

@@ -11,7 +11,9 @@ struct ConfigLine {
     wxString CONFIG::*field;
 };
 
-extern const ConfigLine kConfigLines[21];
+// The 21 lines of the plant, then the window's own line "Vollbild".
+constexpr int kConfigLineCount = 22;
+extern const ConfigLine kConfigLines[kConfigLineCount];
 // Lines 13 to 21 hold the control parameters.
 constexpr int kFirstControlLine = 12;
 

@@ -51,6 +51,7 @@ for program in bin/orvento bin/orvento-sim bin/orvento-replay; do
     [ "$(mode_of "$program")" = "-rwxr-xr-x" ] || fail "/usr/$program missing or not executable"
 done
 for file in share/applications/orvento.desktop share/orvento/orvento-autostart.desktop \
+            share/orvento/orvento-labwc-autostart \
             share/orvento/sun.bmp share/orvento/Strommast.bmp share/orvento/Sonne-Netz.bmp \
             share/orvento/Uhr.bmp share/orvento/auto_online.bmp share/orvento/auto_offline.bmp \
             share/orvento/auto_ladend.bmp share/orvento/Timer_setup.bmp \
@@ -73,6 +74,16 @@ menu_exec=$(grep '^Exec=' "$scratch/root/usr/share/applications/orvento.desktop"
 autostart_exec=$(grep '^Exec=' "$scratch/root/usr/share/orvento/orvento-autostart.desktop")
 [ -n "$menu_exec" ] && [ "$menu_exec" = "$autostart_exec" ] ||
     fail "autostart starts '$autostart_exec', the menu '$menu_exec'"
+# labwc runs its autostart file with sh: the line must start the program in ~/Orvento (made if
+# missing) and return at once. A stand-in program records where it ran.
+mkdir -p "$scratch/home" "$scratch/bin"
+printf '#!/bin/sh\npwd > "$HOME/started-in"\n' > "$scratch/bin/orvento"
+chmod +x "$scratch/bin/orvento"
+HOME="$scratch/home" PATH="$scratch/bin:$PATH" timeout 5 sh "$scratch/root/usr/share/orvento/orvento-labwc-autostart" ||
+    fail "the labwc autostart line did not return"
+for attempt in $(seq 50); do [ -s "$scratch/home/started-in" ] && break; sleep 0.1; done
+[ "$(cat "$scratch/home/started-in" 2>/dev/null)" = "$scratch/home/Orvento" ] ||
+    fail "the labwc autostart line started the program in '$(cat "$scratch/home/started-in" 2>/dev/null)'"
 
 if [ "$failures" -ne 0 ]; then
     echo "$info"

@@ -144,6 +144,13 @@ void ShootAll() {
            bar.width, bar.height, bar.x, bar.y);
     printf("status font %d pt\n", frame->StatusBar->GetFont().GetPointSize());
     Shoot("main");
+    // As on a wall display (needs a window manager: scripts/screenshots starts openbox); the
+    // dialogs below open over the fullscreen window.
+    frame->SetVollbild(true);
+    Settle(800);
+    printf("fullscreen: client %dx%d, status bar at %d\n", frame->GetClientSize().x,
+           frame->GetClientSize().y, frame->StatusBar->GetScreenRect().y);
+    Shoot("main_vollbild");
 
     ShootModal modal;
     modal.Register();
