@@ -492,6 +492,9 @@ bool Nachspielen(const Aufzeichnung& a, const Variante& v, const Speicherdaten& 
                  const std::function<void(double)>& fortschritt) {
     ergebnis = Ergebnis();
     ergebnis.name = v.name;
+    // Quiet before the reset: the control reads and writes no state file or log of the plant
+    // (an open session kept across a restart, the energy counters) in a replay.
+    const bool warLeise = LOGClass::Quiet(true);
     Zuruecksetzen();
     Einstellen(a, v);
     Lauf lauf(a, speicher, ergebnis, fortschritt);
@@ -501,8 +504,6 @@ bool Nachspielen(const Aufzeichnung& a, const Variante& v, const Speicherdaten& 
     Clock::SetForTesting([&lauf] { return lauf.Jetzt(); });
     const auto vorher = NET::commandHook;
     NET::commandHook = [&lauf](const wxString& cmd) { return lauf.Befehl(cmd); };
-    // The control's logs and session export stay quiet: a replay is no session of the plant.
-    const bool warLeise = LOGClass::Quiet(true);
     const bool ok = lauf.Ausfuehren(fehler);
     LOGClass::Quiet(warLeise);
     NET::commandHook = vorher;
