@@ -1,5 +1,5 @@
 // A run of the program itself against the device simulator, kept as the program wrote it
-// (tests/replay/Aufnahme, recorded by scripts/record-plant-run: about an hour of real time in
+// (tests/replay/Aufnahme, recorded by scripts/record-plant-run: 63 minutes of real time in
 // solar-only mode, clouds every few minutes, a single-phase car plugged in three times). Replayed
 // with the settings it ran with, the replay must give what the program did.
 #include "Aufzeichnung.h"
