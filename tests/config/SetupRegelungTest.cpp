@@ -87,10 +87,10 @@ TEST_F(SetupRegelungTest, OkWithoutChangesWritesTheShownWholeNumbersAndSendsFail
     EXPECT_EQ(driver.opened, 1);
 
     const std::vector<std::string> lines = ReadFileLines("Config.cfg");
-    ASSERT_EQ(lines.size(), 21u);
+    ASSERT_EQ(lines.size(), 22u);  // the plant's 21 lines and "Vollbild"
     EXPECT_EQ(lines[4], "Wallbox=KEBA P30");  // device lines kept as they were
     EXPECT_EQ(lines[9], "WallboxIp=127.0.0.3");
-    const std::vector<std::string> parameters(lines.begin() + 12, lines.end());
+    const std::vector<std::string> parameters(lines.begin() + 12, lines.begin() + 21);
     const std::vector<std::string> expected = {
         "NurSonne=1", "Startüberschuss=3400", "Netz_bei_Ladung=-150", "max_Speicher_Entladung=0",
         "Maximaler_Bezug_Ladung=250", "TimerBezugLaden=45", "MaxLadeStrom=16000",
@@ -137,7 +137,7 @@ TEST_F(SetupRegelungTest, TypedTextsAreStoredAsTypedAndConvertedByTheirLeadingNu
     OpenRegelung();
 
     const std::vector<std::string> lines = ReadFileLines("Config.cfg");
-    ASSERT_EQ(lines.size(), 21u);
+    ASSERT_EQ(lines.size(), 22u);  // the plant's 21 lines and "Vollbild"
     EXPECT_EQ(lines[16], "Maximaler_Bezug_Ladung=viel");
     EXPECT_EQ(lines[18], "MaxLadeStrom=16 A");
     EXPECT_EQ(lines[19], "FailsafeTimeout=0");
@@ -262,4 +262,36 @@ TEST_F(SetupRegelungTest, LabelsNameTheirUnitsAndLowCurrentsGetAHintThatDoesNotB
     EXPECT_EQ(ReadFileLines("Config.cfg").at(18), "MaxLadeStrom=16");
     NextRun();
     EXPECT_EQ(Regelung.maxLadeStrom, 16);
+}
+
+// Reopened before the control's next run, the dialog shows what the user chose last (a mode
+// click, the previous OK), never the older values of the control's last snapshot, so OK does
+// not write them back.
+TEST_F(SetupRegelungTest, OpensWithTheWindowsOwnLatestChoices) {
+    ClickOn(frame->m_Modus);  // grid allowed, not yet applied by the control
+    ASSERT_FALSE(frame->nurSonne);
+    ASSERT_TRUE(Regelung.nurSonne);
+    DialogDriver<SetupRegelung> first([](SetupRegelung& d) {
+        EXPECT_FALSE(d.m_sunOnly->GetValue());
+        TypeInto(d.m_maxBezug, "300");
+        ClickOn(d.Button1);
+    });
+    OpenRegelung();
+    EXPECT_EQ(first.opened, 1);
+    DialogDriver<SetupRegelung> again([](SetupRegelung& d) {
+        EXPECT_FALSE(d.m_sunOnly->GetValue());
+        EXPECT_EQ(d.m_maxBezug->GetValue(), "300");
+        EXPECT_EQ(d.m_timerBezug->GetValue(), "45");
+        ClickOn(d.Button1);
+    });
+    OpenRegelung();
+    EXPECT_EQ(again.opened, 1);
+    const std::vector<std::string> lines = ReadFileLines("Config.cfg");
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[12], "NurSonne=0");
+    EXPECT_EQ(lines[16], "Maximaler_Bezug_Ladung=300");
+    NextRun();
+    EXPECT_FALSE(Regelung.nurSonne);
+    EXPECT_EQ(Regelung.maxBezug, 300);
+    EXPECT_EQ(ShownColour(frame->m_Modus), *wxBLUE);
 }
