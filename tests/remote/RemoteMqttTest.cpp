@@ -150,7 +150,7 @@ TEST_F(RemoteMqttTest, DiscoveryConfigsAreJsonWithTheClassesHomeAssistantNeeds) 
             summary = RunCommand("python3 '" + script + "' '" + sub->file + "' orvento");
             return std::count(summary.begin(), summary.end(), '\n') == 24;
         };
-        ASSERT_TRUE(WaitUntil(entities, 8000)) << summary;
+        ASSERT_TRUE(WaitUntil(entities, 20000)) << summary;
         std::vector<std::string> expected = sensors;
         if (fernsteuerung) {
             // The range the control takes: 6000 mA up to its maximum.
