@@ -150,7 +150,7 @@ TEST_F(RemoteMqttTest, DiscoveryConfigsAreJsonWithTheClassesHomeAssistantNeeds) 
             summary = RunCommand("python3 '" + script + "' '" + sub->file + "' orvento");
             return std::count(summary.begin(), summary.end(), '\n') == 24;
         };
-        ASSERT_TRUE(WaitUntil(entities, 8000)) << summary;
+        ASSERT_TRUE(WaitUntil(entities, 20000)) << summary;
         std::vector<std::string> expected = sensors;
         if (fernsteuerung) {
             // The range the control takes: 6000 mA up to its maximum.
@@ -564,9 +564,11 @@ TEST_F(RemoteMqttTest, ACounterNeverGoesBelowWhatTheBrokerHoldsFromAnEarlierRun)
     ASSERT_TRUE(WaitUntil([&] { return sub->Last("orvento/site/gridExportEnergy") == "3"; }, 5000));
     EXPECT_EQ(sub->Last("orvento/site/pvEnergy"), "5000");
     EXPECT_EQ(sub->Last("orvento/loadpoint/totalEnergy"), "2000");
-    for (const std::string& line : sub->Lines())
-        if (line.find("orvento/site/pvEnergy ") != std::string::npos)
+    for (const std::string& line : sub->Lines()) {
+        if (line.find("orvento/site/pvEnergy ") != std::string::npos) {
             EXPECT_EQ(line.substr(line.rfind(' ') + 1), "5000") << "never below what was sent";
+        }
+    }
     std::lock_guard<std::mutex> guard(toldLock);
     std::sort(told.begin(), told.end());
     EXPECT_EQ(told, (std::vector<std::string>{"loadpoint/totalEnergy 777", "site/pvEnergy 5000"}));

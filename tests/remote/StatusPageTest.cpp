@@ -571,6 +571,9 @@ TEST_F(StatusServerTest, ThePagesButtonsClickedInChromiumReachTheControl) {
          Click(reset, "nurSonne")});
     EXPECT_EQ(shown, (std::vector<std::string>{"\"16\"", "\"gesendet\"", "\"gesendet\"",
                                                "\"gesendet\""}));
+    if (const char* folder = std::getenv("ORVENTO_SHOT_DIR"))
+        InChromium(dir, Url(), "Basic " + Basic("pellumo:geheim"),
+                   {std::string("screenshot:") + folder + "/Fernzugriff_steuerung.png"});
     std::vector<std::string> got;
     for (const RemoteCommand& c : Commands())
         got.push_back((c.kind == RemoteCommand::Kind::Modus

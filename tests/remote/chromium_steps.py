@@ -2,7 +2,8 @@
 #   chromium_steps.py <chromium> <profile dir> <url> <Authorization header or ""> <script>...
 # Opens the URL (sending the header with every request, as a browser does after the login),
 # then runs each script in the page, awaiting it when it is a promise, and prints each result
-# on a line of its own. Everything is bounded: 60 s in all; Chromium ends with the script.
+# on a line of its own; a "script" "screenshot:<file>" saves a picture of the page instead.
+# Everything is bounded: 60 s in all; Chromium ends with the script.
 import base64, json, os, socket, struct, subprocess, sys, time, urllib.request
 
 chromium, profile, url, authorization = sys.argv[1:5]
@@ -84,6 +85,12 @@ try:
     time.sleep(0.3)
     ws.send("Runtime.evaluate", {"expression": ready, "awaitPromise": True})
     for script in scripts:
+        if script.startswith("screenshot:"):  # a picture of the page instead of a script
+            shot = ws.send("Page.captureScreenshot", {"format": "png"})
+            with open(script[len("screenshot:"):], "wb") as out:
+                out.write(base64.b64decode(shot["result"]["data"]))
+            print("null", flush=True)
+            continue
         answer = ws.send("Runtime.evaluate", {"expression": script, "awaitPromise": True,
                                               "returnByValue": True})
         print(json.dumps(answer.get("result", {}).get("result", {}).get("value")), flush=True)
