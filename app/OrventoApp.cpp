@@ -3,6 +3,7 @@
 #include "ControlThread.h"
 #include "WindowState.h"
 #include "OrventoFrame.h"
+#include "OpenDialogs.h"
 #include <clocale>
 #include <csignal>
 #include <wx/dialog.h>
@@ -39,6 +40,7 @@ bool OrventoApp::OnInit() {
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
 
+    OpenDialogs::Install();
     signalPoll.Bind(wxEVT_TIMER, &OrventoApp::OnSignalPoll, this);
     signalPoll.Start(200);
 
@@ -55,15 +57,10 @@ bool OrventoApp::OnInit() {
 
 void OrventoApp::OnSignalPoll(wxTimerEvent&) {
     if (!stopRequested) return;
-    // A modal dialog runs inside a handler of the main window (or inside start-up): it is
-    // cancelled first, and the window is closed at a later poll, once that handler returned.
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog && dialog->IsModal()) {
-            dialog->EndModal(wxID_CANCEL);
-            return;
-        }
-    }
+    // A modal dialog or message box runs inside a handler of the main window (or inside
+    // start-up): it is cancelled first, innermost first, and the window is closed at a later
+    // poll, once that handler returned.
+    if (OpenDialogs::CloseInnermost()) return;
     if (!startupDone) return;
     stopRequested = 0;
     if (wxWindow* top = GetTopWindow()) top->Close();

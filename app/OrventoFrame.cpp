@@ -69,6 +69,7 @@ const long OrventoFrame::ID_MenuHardware = wxNewId();
 const long OrventoFrame::ID_MenuRegelung = wxNewId();
 const long OrventoFrame::ID_Wallbox = wxNewId();
 const long OrventoFrame::ID_Grafik = wxNewId();
+const long OrventoFrame::ID_Rueckblick = wxNewId();
 const long OrventoFrame::ID_Log = wxNewId();
 const long OrventoFrame::ID_LogErr = wxNewId();
 const long OrventoFrame::ID_LogSesion = wxNewId();
@@ -203,6 +204,7 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     Menu4->Append(MenuItem5);
     MenuItem6 = new wxMenuItem(Menu4, ID_Grafik, _("Grafik"), wxEmptyString);
     Menu4->Append(MenuItem6);
+    Menu4->Append(new wxMenuItem(Menu4, ID_Rueckblick, _(L"Rückblick"), wxEmptyString));
     MenuBar1->Append(Menu4, _("Module"));
     MenuAnsicht = new wxMenu();
     MenuItemVollbild = new wxMenuItem(MenuAnsicht, ID_MenuVollbild, _("Vollbild\tF11"),
@@ -270,6 +272,8 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     Connect(ID_Wallbox, wxEVT_COMMAND_MENU_SELECTED,
             wxCommandEventHandler(OrventoFrame::OnWallbox));
     Connect(ID_Grafik, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(OrventoFrame::OnGrafik));
+    Connect(ID_Rueckblick, wxEVT_COMMAND_MENU_SELECTED,
+            wxCommandEventHandler(OrventoFrame::OnRueckblick));
     Connect(ID_Log, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(OrventoFrame::OnLog));
     Connect(ID_LogErr, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(OrventoFrame::OnLogErr));
     Connect(ID_LogSesion, wxEVT_COMMAND_MENU_SELECTED,

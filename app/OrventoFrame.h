@@ -1,6 +1,8 @@
 // The main window: live values, the direct controls, menus, status bar and the measurement timer.
 #pragma once
 #include "CONFIG.h"
+#include "Datensatz.h"
+#include "cRegelung.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,7 +85,8 @@ public:
         ID_CHECKBOX1, ID_CHECKBOX2, ID_STATICTEXT4, ID_STATICTEXT5, ID_STATICTEXT6,
         ID_SLIDERspeicherMinimum, ID_TimerTitel, ID_TimerTarget, ID_Countdown, idMenuQuit,
         ID_MenuHardware, ID_MenuRegelung, ID_Wallbox, ID_Grafik, ID_Log, ID_LogErr,
-        ID_LogSesion, idMenuAbout, ID_STATUSBAR1, ID_MenuFernzugriff, ID_MenuVollbild;
+        ID_LogSesion, idMenuAbout, ID_STATUSBAR1, ID_MenuFernzugriff, ID_Rueckblick,
+        ID_MenuVollbild;
 
     // Controls of the main screen.
     wxStaticText* StaticText1 = nullptr;
@@ -164,6 +167,7 @@ public:
     void OnFernzugriff(wxCommandEvent& event);  // remote/OrventoFrame_Remote.cpp
     void OnWallbox(wxCommandEvent& event);
     void OnGrafik(wxCommandEvent& event);
+    void OnRueckblick(wxCommandEvent& event);  // logging/OrventoFrame_Rueckblick.cpp
     void OnLog(wxCommandEvent& event);
     void OnLogErr(wxCommandEvent& event);
     void OnLogSession(wxCommandEvent& event);
@@ -210,6 +214,12 @@ private:
     uint64_t shownHinweis = 0;  // the control's warning shown last
     uint64_t lastPosted = 0;    // the window's newest message to the control
     bool controlHere = false;   // the caller plays the control thread (OnInit(false))
+    // The window's latest choices that the control may not have applied yet: the vehicle, and
+    // the control parameters of the setup dialog, with the numbers of their messages.
+    Datensatz chosenVehicle;
+    uint64_t vehiclePosted = 0;
+    cRegelung chosenParameters;
+    uint64_t parametersPosted = 0;
     // The remote view (MQTT, status page): started with the control thread, fed by its
     // snapshots, its commands queued for the control's next run.
     std::unique_ptr<RemoteAccess> remote;

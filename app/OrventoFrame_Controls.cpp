@@ -25,21 +25,28 @@ void OrventoFrame::Onm_maxLeistung_SliderCmdScroll(wxScrollEvent&) {
 }
 
 void OrventoFrame::Onm_autosetupClick(wxCommandEvent&) {
+    // Opens at the vehicle the control uses now, or at the one chosen here that it has not
+    // taken yet; opening and choosing change nothing until OK.
     const Snapshot shown = Steuerung.Current();
+    const bool pending = shown.angewendet < vehiclePosted;
     Autoauswahl dialog(this, wxID_ANY, wxDefaultPosition, wxDefaultSize);
-    dialog.Fahrzeug = shown.Session.Fahrzeug;
-    dialog.Gewaehlt = shown.Auto.Daten;
+    dialog.Fahrzeug = pending ? chosenVehicle.ID : shown.Session.Fahrzeug;
+    dialog.Gewaehlt = pending ? chosenVehicle : shown.Auto.Daten;
     dialog.OnInit();
     if (dialog.ShowModal() != wxID_OK) return;
 
     // One line, the chosen vehicle's ID; the old name is replaced, never appended to.
-    const Datensatz chosen = dialog.Gewaehlt;
-    if (!RewriteWholeFile(_T("LastCar.cfg"), EncodeLines({chosen.ID}))) {
+    chosenVehicle = dialog.Gewaehlt;
+    if (!RewriteWholeFile(_T("LastCar.cfg"), EncodeLines({chosenVehicle.ID}))) {
         clogg.LogEntryError(_("LastCar.cfg konnte nicht geschrieben werden"));
         ShowSaveFailure(this, _T("LastCar.cfg"));
     }
-    // The dialog has handed each choice to the control as it was made.
-    m_Fahrzeug->SetLabel(chosen.ID);
+    m_Fahrzeug->SetLabel(chosenVehicle.ID);
+    // The vehicle and the remembered name change together, at the control's next run.
+    vehiclePosted = Tell([chosen = chosenVehicle] {
+        Auto.Daten = chosen;
+        Session.Fahrzeug = chosen.ID;
+    });
 }
 
 void OrventoFrame::Onm_ladestandStartChange(wxSpinEvent&) {

@@ -148,10 +148,11 @@ void OrventoFrame::ShowControlsAndPictures(const Snapshot& s) {
     const WallboxAnlage& WallboxV = s.WallboxV;
     const SessionAnlage& Session = s.Session;
     const int maximum = TruncInt(WallboxV.MaxcurrentHW * 690 / 1000);
+    const bool allApplied = s.angewendet >= lastPosted;  // taken before this shows sends more
     // A limit below 6 A on one phase is no limit (a station that has not answered yet, the
     // charge controller while unplugged): the slider keeps its range and the user's value
     // until the next real limit.
-    if (s.angewendet >= lastPosted && s.SliderValue >= 1380 &&
+    if (allApplied && s.SliderValue >= 1380 &&
         s.SliderValue != m_maxLeistung_Slider->GetValue())
         m_maxLeistung_Slider->SetValue(s.SliderValue);  // a limit set from afar
     int32_t sliderValue = m_maxLeistung_Slider->GetValue();
@@ -163,7 +164,7 @@ void OrventoFrame::ShowControlsAndPictures(const Snapshot& s) {
     }
     m_SliederValue->SetLabel(wxString::Format("%i", sliderValue) + "W");
     // The control caps its release by the slider as the window shows it.
-    if (sliderValue != s.SliderValue && s.angewendet >= lastPosted)
+    if (sliderValue != s.SliderValue && allApplied)
         Tell([sliderValue] { SliderValue = sliderValue; });
     speicherMinimumValue->SetLabel(wxString::Format("%i", SliderSpeicherMinimum->GetValue()));
 
@@ -173,7 +174,10 @@ void OrventoFrame::ShowControlsAndPictures(const Snapshot& s) {
         m_autosetup->SetBitmap(Auto_online_bmp);
     else
         m_autosetup->SetBitmap(Auto_offline_bmp);
-    if (!Session.TimerStarted) m_Modus->SetBitmap(nurSonne ? Sonne_bmp : Netz_bmp);
+    // The mode picture follows the control only once it has applied every choice made here: a
+    // run under way when the timer was set still says "no timer" and would take its picture.
+    if (allApplied && !Session.TimerStarted)
+        m_Modus->SetBitmap(nurSonne ? Sonne_bmp : Netz_bmp);
 
     StatusBar->SetStatusText(LocalTime(s.zeit, "%H:%M:%S %d-%m-%Y"), 7);
     const wxString station = StationFieldText(s);

@@ -1,6 +1,5 @@
 // The vehicle dialog: the catalogue file, the fields of one data set, and the buttons.
 #include "Autoauswahl.h"
-#include "ControlThread.h"
 #include "LOGClass.h"
 #include "Globals.h"
 #include "NumberText.h"
@@ -205,7 +204,6 @@ void Autoauswahl::OnInit() {
         if (found >= 0) {
             m_selAuto->SetSelection(found);
             Gewaehlt = Daten[found];
-            HandOver();
         }
     }
     UpdateFields();
@@ -254,13 +252,6 @@ void Autoauswahl::GetFields() {
     d.Kapazitaet = LeadingDouble(m_kapazitaet->GetValue());
     d.Reichweite = LeadingDouble(m_Reichweite->GetValue());
     d.maxLadedauer = LeadingDouble(m_maxLadedauer->GetValue());
-    HandOver();
-}
-
-void Autoauswahl::HandOver() {
-    // The chosen data set is the vehicle from this moment on, whether the dialog later ends
-    // with OK or with "Zurück": the control takes it at its next run.
-    Steuerung.Post([chosen = Gewaehlt] { Auto.Daten = chosen; });
 }
 
 int Autoauswahl::FindID(const wxString& id) const {
@@ -309,7 +300,6 @@ void Autoauswahl::Onm_selAutoSelect(wxCommandEvent&) {
     const int s = m_selAuto->GetSelection();
     if (s < 0 || s >= kMaxFahrzeuge) return;
     Gewaehlt = Daten[s];
-    HandOver();
     UpdateFields();
 }
 

@@ -38,9 +38,9 @@ public:
 
     // The catalogue: entry i of m_selAuto is the ID of Daten[i].
     Datensatz Daten[kMaxFahrzeuge];
-    // The vehicle of the session as the window shows it (set before OnInit), and the data set
-    // chosen and edited here. Each time it changes (a list selection, "neu anlegen",
-    // "speichern", a preset found by OnInit) it goes to the control as the vehicle at once.
+    // The vehicle the control uses now (set before OnInit), and the data set chosen and edited
+    // here. The dialog itself hands nothing to the control: only the window's OK does, so
+    // "Zurück" leaves the control on the vehicle it had.
     wxString Fahrzeug;
     Datensatz Gewaehlt;
 
@@ -88,8 +88,6 @@ private:
     int FindID(const wxString& id) const;
     // The ID field's text with every blank removed is empty.
     bool IDIsBlank() const;
-    // Sends Gewaehlt to the control as the vehicle (applied at its next run).
-    void HandOver();
     // Appends Gewaehlt as the last data set; false when the catalogue is full.
     bool AppendAuto();
     // Sets the enabling of the four buttons that depend on the ID.

@@ -47,7 +47,14 @@ void OrventoFrame::OnHardware(wxCommandEvent&) {
     });
 }
 
-cRegelung OrventoFrame::ShownRegelung() const { return Steuerung.Current().Regelung; }
+cRegelung OrventoFrame::ShownRegelung() const {
+    // The control's parameters, unless the setup's last OK has not reached it yet; the mode is
+    // always the window's own, which follows the control once it has applied every choice.
+    const Snapshot shown = Steuerung.Current();
+    cRegelung parameters = shown.angewendet < parametersPosted ? chosenParameters : shown.Regelung;
+    parameters.nurSonne = nurSonne;
+    return parameters;
+}
 
 void OrventoFrame::OnRegelung(wxCommandEvent&) {
     SetupRegelung dialog(this, wxID_ANY, wxDefaultPosition, wxDefaultSize);
@@ -58,13 +65,14 @@ void OrventoFrame::OnRegelung(wxCommandEvent&) {
     for (int n = kFirstControlLine; n < 21; ++n)
         config.*(kConfigLines[n].field) = dialog.Exchange(wxString::FromUTF8(kConfigLines[n].key));
     WriteConfig();
-    cRegelung converted;
+    cRegelung converted = ShownRegelung();
     ConvertControlParameters(config, converted);
     nurSonne = converted.nurSonne;
     m_Modus->SetBitmap(nurSonne ? Sonne_bmp : Netz_bmp);
+    chosenParameters = converted;
 
     const CONFIG parameters = config;
-    Tell([parameters] {
+    parametersPosted = Tell([parameters] {
         ConvertControlParameters(parameters);
         // The station builds its failsafe from the new timeout and current; a station that
         // cannot be reached keeps the values in the program and the file all the same.

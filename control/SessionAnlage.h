@@ -39,6 +39,11 @@ public:
     float Bezugcount = 0;   // W·s from the grid
     float Ladungcount = 0;  // W·s charged
     float Oekobilaz = 0;    // percent not drawn from the grid
+    // What earlier rows and summaries of this session already counted (one that went on
+    // across a restart): Wh, Wh of them from the grid, the end of the last such row (0: none).
+    int32_t gebuchtW = 0;
+    int32_t gebuchtNetzW = 0;
+    int32_t gebuchtBis = 0;
     int32_t Vorladung = 0;  // percent at the start of charging
     wxString Fahrzeug;
     int32_t ZielProzent = 0;

@@ -35,6 +35,7 @@ public:
     double actLeistung = 0;     // W
     double EnergieSession = 0;  // Wh
     double Energietotal = 0;    // Wh
+    wxString SessionID;  // the station's identity of its current or last session
     wxString Estart;
     wxString Epress;
     double started_s = 0;

@@ -35,11 +35,9 @@ constexpr int64_t kMangelBisSperreMs = 60000;
 // Least time between a disable and the next enable in solar-only mode, ms.
 constexpr int64_t kSperreBisFreigabeMs = 30000;
 // Longest wait for a change of the station's offer to show in the readings, ms: a car starts a
-// few seconds after the offer and may take a minute to ramp from 0 to 32 A; one that takes less than it
-// is offered never shows the whole change.
+// few seconds after the offer and may take a minute to ramp from 0 to 32 A; one that takes less
+// than it is offered never shows the whole change.
 constexpr int64_t kEinschwingMs = 60000;
-// The same for a fall: a car must follow a reduction within seconds (IEC 61851-1 gives it 5 s).
-constexpr int64_t kAbsenkenMs = 10000;
 // Nominal voltage of one phase, V: a vehicle's phases before any current flows.
 constexpr int32_t kPhasenVolt = 230;
 
@@ -63,17 +61,25 @@ int32_t Befehl(const wxString& command) {
 bool Frisch(int32_t status) { return status == 0 || status == kNichtVorhanden; }
 
 // The finished session as a row of "Sessions.csv", with the same figures as the summary line.
-SessionCsv::Zeile SessionZeile() {
+SessionCsv::Zeile SessionZeile(const SessionTeil& teil) {
     SessionCsv::Zeile zeile;
-    zeile.start = Session.Startzeit;
-    zeile.ende = Session.Endzeit;
-    zeile.dauer = Session.Sessiondauer;
-    zeile.energie = TruncInt(Session.geladeneW);
-    zeile.netzbezug = TruncInt(Session.geladeneW / 100 * (100 - Session.Oekobilaz));
-    zeile.oekobilanz = TruncInt(Session.Oekobilaz);
+    zeile.start = teil.start;
+    zeile.ende = teil.ende;
+    zeile.dauer = teil.dauer;
+    zeile.energie = teil.energie;
+    zeile.netzbezug = teil.netzbezug;
+    zeile.oekobilanz = teil.oekobilanz;
     zeile.fahrzeug = Auto.Daten.ID;
     zeile.modell = Auto.Daten.Modell;
     return zeile;
+}
+
+// The session's first release comes before any current: the chosen vehicle's phases are
+// the better guess than the one phase of the idle state, which would release three times
+// the surplus to a car that charges on three. The phases' currents decide from the next run.
+void PhasenDesFahrzeugs() {
+    const int32_t phasen = std::clamp(TruncInt(Auto.Daten.Phasen), 0, 3);
+    if (phasen > 0) Session.Summenspannung = kPhasenVolt * phasen;
 }
 
 // Current (mA) for a power (W) at the voltage sum, integer arithmetic as the station gets it.
@@ -81,17 +87,22 @@ int32_t MilliampFor(int64_t watt, int32_t volt) { return Clamp32(watt * 1000 / v
 
 // Power (W) of a current (mA) at the voltage sum, for the station's display.
 wxString WattText(int32_t milliamp, int32_t volt) {
-    return wxString::Format("%i", Clamp32(int64_t{milliamp} * volt / 1000));
+    return wxString::Format(L"%i", Clamp32(int64_t{milliamp} * volt / 1000));
 }
 
 // Caps a target by the control's maximum current and by the user's power slider.
 int32_t CapTarget(int32_t ziel, double maxLadeStrom, int32_t volt) {
     if (ziel >= maxLadeStrom) ziel = TruncInt(maxLadeStrom);
-    const int32_t slider = MilliampFor(SliderValue, volt);
+    const int32_t slider = Regelung.Grenzstrom(SliderValue, volt);
     if (slider <= ziel) ziel = slider;
     return ziel;
 }
 }  // namespace
+
+int32_t cRegelung::Grenzstrom(int32_t slider, int32_t volt) const {
+    if (fernStrom > 0 && slider == fernSlider) return fernStrom;
+    return MilliampFor(slider, volt);
+}
 
 // Sum of the voltages of the phases carrying more than 1000 mA; 230 V while no session runs.
 void cRegelung::Phasenspannung() {
@@ -149,17 +160,18 @@ void cRegelung::MesswerteZaehlen(int64_t jetztMs) {
 //
 // The rule: every change of the station's offer (a new current, an enable, a disable) opens a
 // change. While it is open, the station counts as its power before the change plus the part of
-// the change the readings confirm: the rise of grid draw minus battery charging since the last
-// reading before the change, held between 0 and the whole change. A station with a meter
-// counts at least what its meter shows of a rise and at most what it shows of a fall. The
-// change is shown when the meter is within 1 A of the offer, or, without a meter, when the
-// readings confirm the whole change within 1 A; at the latest after kEinschwingMs for a rise (a
-// car that takes less than it is offered) or kAbsenkenMs for a fall, when a station with a
-// meter counts its meter and one without what the readings confirmed, but never more than the
-// offer. Outside a change a station with a meter counts its meter,
-// one without the confirmed offer. While a change is open the release does not rise
-// (AnstiegWarten); a fall acts at once. The time rules (the hold before a disable, the wait
-// after one, the grid assistance) are not touched by this.
+// the change the readings confirm: the rise of the house's whole consumption (sun plus grid
+// draw minus battery charging, so that a cloud does not count as the car) since the last
+// reading before the change, held between 0 and the whole change. A station with a meter counts
+// at least what its meter shows of a rise and at most what it shows of a fall.
+// The change has shown when the car has settled within 1 A of the offer, as the meter shows it
+// or, without a meter, as the readings confirm it. At the latest it ends after kEinschwingMs
+// (a car that takes less than it is offered does not settle near the offer). From then on
+// a station with a meter counts its meter; one without keeps what the readings confirmed, but
+// never more than the offer, until the next change.
+// While a change is open the release does not rise (AnstiegWarten); a fall acts at once. The
+// time rules (the hold before a disable, the wait after one, the grid assistance) stay as they
+// are.
 void cRegelung::StationsleistungZaehlen() {
     if (gezaehlt) return;
     gezaehlt = true;
@@ -169,8 +181,11 @@ void cRegelung::StationsleistungZaehlen() {
     const bool bietet = WallboxV.entsperrt && WallboxV.AutoVerbunden && WallboxV.Maxcurrent > 0;
     const double angebotMa = bietet ? WallboxV.Maxcurrent : 0;
     const double angebot = angebotMa * Session.Summenspannung / 1000;
+    // The house's whole consumption with the car, from the balance of the readings; with the
+    // sun in it, a passing cloud does not look like the car.
+    const bool mitSolar = Solar.Status == 0;
     const bool frisch = Frisch(netzLesung) && Frisch(speicherLesung);
-    const double bilanz = Netz.Leistung - Speicher.Leistung;
+    const double bilanz = Netz.Leistung - Speicher.Leistung + (mitSolar ? Solar.Leistung : 0);
     if (!bietet) {
         aenderung.offen = false;
         gezaehlteLeistung = misst ? gemessen : 0;
@@ -178,11 +193,14 @@ void cRegelung::StationsleistungZaehlen() {
         if (angebotMa != angebotVorher) {
             aenderung.offen = true;
             aenderung.basis = angebotVorher > 0 ? gezaehlteLeistung : (misst ? gemessen : 0);
-            aenderung.bilanz = bilanzVorherGueltig ? bilanzVorher : bilanz;
+            const bool vorher = bilanzVorherGueltig && bilanzVorherMitSolar == mitSolar;
+            aenderung.bilanz = vorher ? bilanzVorher : bilanz;
+            aenderung.mitSolar = mitSolar;
             aenderung.seitMs = Clock::MonoMs();
         }
+        const bool vergleichbar = frisch && mitSolar == aenderung.mitSolar;
         if (aenderung.offen)
-            AenderungBestaetigen(angebot, gemessen, bilanz, frisch);
+            AenderungBestaetigen(angebot, gemessen, bilanz, vergleichbar);
         else if (misst)
             gezaehlteLeistung = gemessen;
     }
@@ -190,6 +208,7 @@ void cRegelung::StationsleistungZaehlen() {
     gemessenVorher = gemessen;
     if (frisch) {
         bilanzVorher = bilanz;
+        bilanzVorherMitSolar = mitSolar;
         bilanzVorherGueltig = true;
     }
     if (!misst) WallboxV.actLeistung = gezaehlteLeistung;
@@ -199,6 +218,7 @@ void cRegelung::StationsleistungZaehlen() {
 void cRegelung::AenderungBestaetigen(double angebot, double gemessen, double bilanz,
                                      bool frisch) {
     const bool misst = NET::StationZaehltEnergie();
+    const double gezaehltVorher = gezaehlteLeistung;  // the last run's count
     const double erwartet = angebot - aenderung.basis;
     const double unten = std::min(0.0, erwartet), oben = std::max(0.0, erwartet);
     if (frisch)
@@ -209,18 +229,18 @@ void cRegelung::AenderungBestaetigen(double angebot, double gemessen, double bil
                                           : std::min(gezaehlteLeistung, aenderung.basis + zaehler);
     }
     const double toleranz = Session.Summenspannung;  // W of 1 A on the live phases
-    // A meter one report behind shows a change at the earliest a run after it was seen, and
-    // shows it whole once it stops moving.
-    const bool ruhig = Clock::MonoMs() > aenderung.seitMs &&
-                       std::abs(gemessen - gemessenVorher) <= toleranz / 10;
-    const bool gezeigt = misst ? ruhig && std::abs(gemessen - angebot) <= toleranz
-                               : std::abs(angebot - gezaehlteLeistung) <= toleranz;
-    if (gezeigt) {
+    // A change has shown once the car has stopped moving near the offer: the meter (one report
+    // behind, so at the earliest a run after the change was seen) or what the readings confirm.
+    const double jetzt = misst ? gemessen : gezaehlteLeistung;
+    const double vorher = misst ? gemessenVorher : gezaehltVorher;
+    const bool ruhig =
+        Clock::MonoMs() > aenderung.seitMs && std::abs(jetzt - vorher) <= toleranz / 10;
+    if (ruhig && std::abs(jetzt - angebot) <= toleranz) {
         aenderung.offen = false;
-        gezaehlteLeistung = misst ? gemessen : angebot;
-    } else if (Clock::MonoMs() - aenderung.seitMs >= (erwartet < 0 ? kAbsenkenMs : kEinschwingMs)) {
+        gezaehlteLeistung = jetzt;
+    } else if (Clock::MonoMs() - aenderung.seitMs >= kEinschwingMs) {
         // The car takes at most what it is offered: after a fall that the readings did not
-        // show (a cloud can hide it) the offer is the better count.
+        // show (the house's own consumption can hide it) the offer is the better count.
         aenderung.offen = false;
         gezaehlteLeistung = misst ? gemessen : std::min(angebot, gezaehlteLeistung);
     }
@@ -232,6 +252,7 @@ bool cRegelung::AnstiegWarten(int32_t ziel) const {
 }
 
 int32_t cRegelung::regeln() {
+    fortsetzung.Laden();
     StationsleistungZaehlen();
     const int32_t result = Lauf();
     gezaehlt = false;
@@ -245,9 +266,9 @@ int32_t cRegelung::Lauf() {
     const int32_t speichertemp = Speicheranteil();
 
     if (Solar.Notstrom == 1) {
-        Send("Anzeige Notstrom!");
+        Send(L"Anzeige Notstrom!");
         if (WallboxV.entsperrt) {
-            Send("disable");
+            Send(L"disable");
             Sperren();
             clogg.LogEntry(_("Notstrombetrieb erkannt"));
         }
@@ -267,6 +288,8 @@ int32_t cRegelung::Lauf() {
 
 int32_t cRegelung::Verbunden(int32_t now) {
     if (Session.Startzeit == 0 || Session.status > 3) SessionStart(now);
+    // The station has not told yet whether it holds the session of before the restart.
+    if (Session.Startzeit == 0) return 0;
     if (Session.TimerStarted) Ladetimer(now);
     Session.currentP = WallboxV.actLeistung;
 
@@ -289,31 +312,54 @@ int32_t cRegelung::Verbunden(int32_t now) {
     // A station without an energy counter of its own (the charge controller) gets the energy
     // the control integrates from the car's power.
     if (!NET::StationZaehltEnergie()) Session.geladeneW = Session.Ladungcount / 3600;
+    fortsetzung.Merken();
     return 0;
 }
 
 void cRegelung::SessionStart(int32_t now) {
+    switch (fortsetzung.Entscheiden(true, stationLesung == 0, now)) {
+    case SessionFortsetzung::Urteil::Warten:
+        return;
+    case SessionFortsetzung::Urteil::Fortsetzen:
+        fortsetzung.Uebernehmen(now);
+        SessionFortsetzen();
+        return;
+    case SessionFortsetzung::Urteil::Neu: {
+        SessionAnlage alt;
+        if (fortsetzung.Nachtragen(alt)) Buchen(alt);
+        break;
+    }
+    case SessionFortsetzung::Urteil::Keine:
+        break;
+    }
     Session.Startzeit = now;
     Session.StartMono = Session.newMono;
     Session.Endzeit = 0;
     Session.EndMono = Session.kein;
     Session.status = 1;
-    // The session's first release comes before any current: the chosen vehicle's phases are
-    // the better guess than the one phase of the idle state, which would release three times
-    // the surplus to a car that charges on three. The phases' currents decide from the next run.
-    const int32_t phasen = std::clamp(TruncInt(Auto.Daten.Phasen), 0, 3);
-    if (phasen > 0) Session.Summenspannung = kPhasenVolt * phasen;
+    PhasenDesFahrzeugs();
     Auto.Zuladung = 0;
     clogg.LogEntry(_("Fahrzeug verbunden"));
     clogg.LogEntrySession(_("Session gestartet"));
     Session.geladeneW = 0;
-    Send("Start");
+    Send(L"Start");
     Session.oldMono = Session.newMono;  // the session's first run books no energy
     Session.Ladungcount = 0;
     Session.Bezugcount = 0;
     // Nothing charged yet is nothing from the grid; without this a session that never draws
     // power would end with the previous session's balance in its summary.
     Session.Oekobilaz = 100;
+    Session.gebuchtW = Session.gebuchtNetzW = Session.gebuchtBis = 0;
+}
+
+// The session of before the restart goes on: its start, energy and grid share are back in the
+// records; the station hears "Start" again, as the program's stop told it "Stop".
+void cRegelung::SessionFortsetzen() {
+    PhasenDesFahrzeugs();
+    Auto.Zuladung = 0;
+    clogg.LogEntry(_("Session fortgesetzt"));
+    clogg.LogEntrySession(_("Session fortgesetzt"));
+    Send("Start");
 }
 
 // Chooses the mode from the timer's target: surplus only until the time the vehicle needs to
@@ -352,11 +398,11 @@ int32_t cRegelung::NurSonneFreigabe() {
         KeinBezugAbwarten();
         mangelSeitMs = Session.kein;
         if (!WallboxV.entsperrt && -Netz.Leistung >= initBilanz && FreigabeErlaubt())
-            Befehl("enable");
+            Befehl(L"enable");
         if (AnstiegWarten(ziel)) ziel = letzteFreigabe;
         Freigeben(ziel);
         if (WallboxV.Status != 0) return WallboxV.Status;
-        Befehl("Anzeige " + WattText(ziel, volt));
+        Befehl(L"Anzeige " + WattText(ziel, volt));
         return 0;
     }
 
@@ -371,14 +417,14 @@ int32_t cRegelung::NurSonneFreigabe() {
         ziel = kMinMilliamp;
         NetzBezugZaehlen();
         Freigeben(ziel);
-        Send("Anzeige " + WattText(ziel, volt));
+        Send(L"Anzeige " + WattText(ziel, volt));
     } else if (WallboxV.entsperrt && MangelHalten()) {
         Freigeben(kMinMilliamp);
-        Send("Anzeige " + WattText(kMinMilliamp, volt));
+        Send(L"Anzeige " + WattText(kMinMilliamp, volt));
     } else {
-        Befehl("disable");
+        Befehl(L"disable");
         Sperren();
-        Send("Anzeige Sonne?");
+        Send(L"Anzeige Sonne?");
     }
     return 0;
 }
@@ -416,33 +462,33 @@ void cRegelung::UeberschussUnbekannt() {
     if (wegenFehlzyklenGesperrt && !WallboxV.entsperrt && !sperreFehlgeschlagen) return;
     const bool erstesMal = !wegenFehlzyklenGesperrt;
     wegenFehlzyklenGesperrt = true;
-    sperreFehlgeschlagen = Befehl("disable") != 0;
+    sperreFehlgeschlagen = Befehl(L"disable") != 0;
     Sperren();
-    if (erstesMal) Send("Anzeige Sonne?");
+    if (erstesMal) Send(L"Anzeige Sonne?");
 }
 
 // Direct release at the user's limit, whatever the surplus.
 void cRegelung::DirektFreigabe() {
     const int32_t volt = Session.Summenspannung;
     int32_t ziel = TruncInt(maxLadeStrom);
-    const int32_t slider = MilliampFor(SliderValue, volt);
+    const int32_t slider = Grenzstrom(SliderValue, volt);
     if (slider <= ziel) ziel = slider;
     // Fewer than three live phases: the single-phase limit of the installation.
     if (volt < 660 && ziel > 16000) ziel = 16000;
 
     if (!WallboxV.entsperrt) {
-        Befehl("enable");
+        Befehl(L"enable");
         WallboxV.entsperrt = true;
     }
     if (WallboxV.entsperrt && RegelCounter >= 0) {
-        const int32_t result = Befehl("freigeben " + wxString::Format("%i", ziel));
+        const int32_t result = Befehl(L"freigeben " + wxString::Format(L"%i", ziel));
         Session.status = 2;
         if (result == 0) {
             RegelCounter = 0;
             letzteFreigabe = ziel;
         }
     }
-    Send("Anzeige " + IntText(WallboxV.actLeistung));
+    Send(L"Anzeige " + IntText(WallboxV.actLeistung));
     Session.NetzTimerKeinBezug = 0;
     keinBezugRestMs = 0;
     NetzBezugZuruecksetzen();
@@ -482,7 +528,7 @@ int32_t cRegelung::Dauer(int64_t vonMs, int64_t bisMs) {
 // Sends a release unless the cycle counter says otherwise; a success restarts the counter.
 void cRegelung::Freigeben(int32_t ziel) {
     if (RegelCounter < 0) return;
-    if (Befehl("freigeben " + wxString::Format("%i", ziel)) != 0) return;
+    if (Befehl(L"freigeben " + wxString::Format(L"%i", ziel)) != 0) return;
     RegelCounter = 0;
     letzteFreigabe = ziel;
 }
@@ -511,9 +557,15 @@ void cRegelung::Energiebilanz() {
 }
 
 int32_t cRegelung::NichtVerbunden(int32_t now) {
+    // The car left while the program was away: the saved session is over.
+    if (fortsetzung.Entscheiden(false, stationLesung == 0, now) ==
+        SessionFortsetzung::Urteil::Neu) {
+        SessionAnlage alt;
+        if (fortsetzung.Nachtragen(alt)) Buchen(alt);
+    }
     wegenFehlzyklenGesperrt = false;
     if (WallboxV.entsperrt) {
-        Befehl("disable");
+        Befehl(L"disable");
         Sperren();
         WallboxV.entsperrt = false;
     }
@@ -524,15 +576,16 @@ int32_t cRegelung::NichtVerbunden(int32_t now) {
     const int32_t ampere = TruncInt(avlLeistung) / volt;
     const int32_t ziel = CapTarget(Clamp32(int64_t{ampere} * 1000), maxLadeStrom, volt);
     if (ziel >= kMinMilliamp)
-        Befehl("Anzeige " + WattText(ziel, volt));
+        Befehl(L"Anzeige " + WattText(ziel, volt));
     else
-        Send("Anzeige Sonne?");
+        Send(L"Anzeige Sonne?");
     return 0;
 }
 
 // Ends an open session and writes its summary: the one place a session is closed, for a
-// vehicle that leaves as for the program's exit.
-void cRegelung::SessionBeenden(int32_t now) {
+// vehicle that leaves as for the program's exit. At the exit the state file keeps the session
+// open, with what this summary counts, so a charge that goes on is taken up after a restart.
+void cRegelung::SessionBeenden(int32_t now, bool programmende) {
     if (Session.Endzeit == 0 && Session.status > 0) {
         clogg.LogEntry(_("Session beendet"));
         Session.Endzeit = now;
@@ -542,23 +595,31 @@ void cRegelung::SessionBeenden(int32_t now) {
     Session.Sessiondauer = Dauer(Session.StartMono, Session.EndMono);
     if (Session.status != 4) return;
     Session.status = 5;
-    clogg.LogEntrySession(Zusammenfassung());
-    SessionCsv().Append(SessionZeile());
+    fortsetzung.SessionEnde(programmende);
+    Buchen(Session);
+}
+
+// The summary line and the row of an ended session: of all of it, or, for one that went on
+// across a restart, of the part after the row written at the program's stop.
+void cRegelung::Buchen(const SessionAnlage& s) {
+    const SessionTeil teil = SessionTeil::Von(s);
+    clogg.LogEntrySession(Zusammenfassung(teil));
+    SessionCsv().Append(SessionZeile(teil));
 }
 
 // The session summary line of the session log.
-wxString cRegelung::Zusammenfassung() {
-    const double netzbezug = Session.geladeneW / 100 * (100 - Session.Oekobilaz);
-    return _("Session beendet Dauer: ") + Dauertext(Session.Sessiondauer) + _(" Energie: ") +
-           IntText(Session.geladeneW) + _(" Wh") + _(" Netzbezug: ") + IntText(netzbezug) +
-           _(" Wh") + _(L" Ökobilanz: ") + IntText(Session.Oekobilaz) + _(" %");
+wxString cRegelung::Zusammenfassung(const SessionTeil& teil) {
+    return _("Session beendet Dauer: ") + Dauertext(teil.dauer) + _(" Energie: ") +
+           wxString::Format("%i", teil.energie) + _(" Wh") + _(" Netzbezug: ") +
+           wxString::Format("%i", teil.netzbezug) + _(" Wh") + _(L" Ökobilanz: ") +
+           wxString::Format("%i", teil.oekobilanz) + _(" %");
 }
 
 void cRegelung::LetzterLauf() {
     if (letzterLaufErledigt) return;
     letzterLaufErledigt = true;
     WallboxV.AutoVerbunden = false;
-    SessionBeenden(Clock::Now());
+    SessionBeenden(Clock::Now(), true);
 }
 
 wxString cRegelung::HinweisAbholen() {

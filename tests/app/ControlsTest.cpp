@@ -3,6 +3,7 @@
 #include "Autoauswahl.h"
 #include "ChargeTimer.h"
 #include "ControlThread.h"
+#include "Messzyklus.h"
 #include "WindowState.h"
 #include "NET.h"
 #include "OrventoFrame.h"
@@ -89,6 +90,7 @@ TEST_F(ControlsTest, VehicleChosenWithOkReplacesTheOneLineOfLastCar) {
     NextRun();
     EXPECT_EQ(Auto.Daten.ID, "e-Golf 2017");
     EXPECT_EQ(Auto.Daten.Kapazitaet, 35);
+    EXPECT_EQ(Session.Fahrzeug, "e-Golf 2017");
 }
 
 TEST_F(ControlsTest, VehicleDialogLeftWithBackKeepsLastCarAndTheShownName) {
@@ -96,6 +98,8 @@ TEST_F(ControlsTest, VehicleDialogLeftWithBackKeepsLastCarAndTheShownName) {
     const std::string before = "Zoe\r\nan old second line\r\n";
     WriteFileBytes("LastCar.cfg", before);
     Session.Fahrzeug = "Zoe";
+    Auto.Daten.ID = "Zoe";
+    Auto.Daten.Phasen = 3;
     frame->m_Fahrzeug->SetLabel("Zoe");
     DialogDriver<Autoauswahl> driver([](Autoauswahl& d) {
         EXPECT_TRUE(SelectIn(d.m_selAuto, "e-Golf 2017"));
@@ -105,9 +109,50 @@ TEST_F(ControlsTest, VehicleDialogLeftWithBackKeepsLastCarAndTheShownName) {
     EXPECT_EQ(driver.opened, 1);
     EXPECT_EQ(ReadFileBytes("LastCar.cfg"), before);
     EXPECT_EQ(frame->m_Fahrzeug->GetLabel(), "Zoe");
-    // The selection made the vehicle at once; "Zurück" does not undo it.
+    // A selection left with "Zurück" is no choice: the control keeps its vehicle.
     NextRun();
-    EXPECT_EQ(Auto.Daten.ID, "e-Golf 2017");
+    EXPECT_EQ(Auto.Daten.ID, "Zoe");
+    EXPECT_EQ(Auto.Daten.Phasen, 3);
+    EXPECT_EQ(Session.Fahrzeug, "Zoe");
+}
+
+// A user starts with the one-phase car of LastCar.cfg, chooses the three-phase car with OK and
+// opens the dialog again, before the control's next run and after it: each time it shows and
+// selects the three-phase car, and leaving with "Zurück" keeps it in the control, in the
+// window and in LastCar.cfg.
+TEST_F(ControlsTest, VehicleChosenWithOkStaysChosenWhenTheDialogOpensAgain) {
+    WriteFileBytes("Fahrzeuge.cfg", kCatalogue);
+    WriteFileBytes("LastCar.cfg", "e-Golf 2017\n");
+    StartUp();
+    ASSERT_EQ(Auto.Daten.Phasen, 1);
+    {
+        DialogDriver<Autoauswahl> choose([](Autoauswahl& d) {
+            EXPECT_EQ(d.m_actFahrzeug->GetLabel(), "e-Golf 2017");
+            EXPECT_EQ(d.m_selAuto->GetStringSelection(), "e-Golf 2017");
+            EXPECT_TRUE(SelectIn(d.m_selAuto, "Zoe"));
+            ClickOn(d.OkButton);
+        });
+        Press(frame->m_autosetup);
+        ASSERT_EQ(choose.opened, 1);
+    }
+    for (const bool runBetween : {false, true}) {
+        SCOPED_TRACE(runBetween ? "after the next run" : "before the next run");
+        if (runBetween) frame->RunCycleHere();
+        DialogDriver<Autoauswahl> look([](Autoauswahl& d) {
+            EXPECT_EQ(d.m_actFahrzeug->GetLabel(), "Zoe");
+            EXPECT_EQ(d.m_selAuto->GetStringSelection(), "Zoe");
+            EXPECT_EQ(d.m_Phasen->GetValue(), "3");
+            ClickOn(d.ZurueckButton);
+        });
+        Press(frame->m_autosetup);
+        EXPECT_EQ(look.opened, 1);
+        NextRun();
+        EXPECT_EQ(Auto.Daten.ID, "Zoe");
+        EXPECT_EQ(Auto.Daten.Phasen, 3);
+        EXPECT_EQ(Session.Fahrzeug, "Zoe");
+        EXPECT_EQ(frame->m_Fahrzeug->GetLabel(), "Zoe");
+        EXPECT_EQ(ReadFileBytes("LastCar.cfg"), "Zoe\n");
+    }
 }
 
 TEST_F(ControlsTest, TimerStartsWithStartAndTheModeButtonCancelsIt) {
@@ -143,6 +188,28 @@ TEST_F(ControlsTest, TimerStartsWithStartAndTheModeButtonCancelsIt) {
     EXPECT_EQ(ShownColour(frame->m_Modus), *wxYELLOW);
     NextRun();
     EXPECT_TRUE(Regelung.nurSonne);
+}
+
+// The timer is set while a run is under way: that run's snapshot still says "no timer", and
+// neither it nor the later ones may take the timer's picture off the mode button.
+TEST_F(ControlsTest, TimerPictureStaysWhenTheTimerIsSetDuringARun) {
+    frame->nurSonne = true;
+    Regelung.nurSonne = true;
+    frame->m_Modus->SetBitmap(Sonne_bmp);
+    DialogDriver<ChargeTimer> driver([](ChargeTimer& d) { ClickOn(d.Ok); });
+    Press(frame->m_setuptimer);
+    ASSERT_EQ(driver.opened, 1);
+    ASSERT_EQ(ShownColour(frame->m_Modus), *wxGREEN);
+    // The run under way took its messages before the click and publishes now.
+    Messzyklus::Run();
+    Steuerung.Publish();
+    frame->ShowSnapshot(Steuerung.Latest());
+    EXPECT_EQ(ShownColour(frame->m_Modus), *wxGREEN);
+    for (int run = 0; run < 3; ++run) {
+        frame->RunCycleHere();
+        EXPECT_TRUE(Session.TimerStarted);
+        EXPECT_EQ(ShownColour(frame->m_Modus), *wxGREEN) << "run " << run;
+    }
 }
 
 TEST_F(ControlsTest, ModeButtonBringsTheWindowAndTheControlTogetherAgain) {

@@ -270,7 +270,7 @@ TEST_F(AutoauswahlTest, IDCheckSetsHintAndButtons) {
     }
 }
 
-TEST_F(AutoauswahlTest, NeuAnlegenAppendsWithoutSelectingAndMakesItTheVehicle) {
+TEST_F(AutoauswahlTest, NeuAnlegenAppendsWithoutSelectingAndMakesItTheChoice) {
     WriteFileBytes("Fahrzeuge.cfg", CatalogueOf(2));
     Autoauswahl dlg(nullptr);
     dlg.Fahrzeug = "Car0";
@@ -283,8 +283,9 @@ TEST_F(AutoauswahlTest, NeuAnlegenAppendsWithoutSelectingAndMakesItTheVehicle) {
     Click(dlg.m_neuAnlegen);
     EXPECT_EQ(ListOf(dlg), (std::vector<std::string>{"Car0", "Car1", "Neu"}));
     EXPECT_EQ(dlg.m_selAuto->GetSelection(), 0);
-    EXPECT_EQ(VehicleAtTheNextRun().ID, "Neu");
-    EXPECT_EQ(Auto.Daten.Kapazitaet, 77);
+    EXPECT_EQ(dlg.Gewaehlt.ID, "Neu");
+    EXPECT_EQ(dlg.Gewaehlt.Kapazitaet, 77);
+    EXPECT_EQ(VehicleAtTheNextRun().ID, "");  // only the window's OK hands it over
     EXPECT_EQ(ReadFileLines("Fahrzeuge.cfg").back(), "Neu/M/1/R/300/77/8/");
 
     // The same ID a second time is refused.
@@ -307,7 +308,7 @@ TEST_F(AutoauswahlTest, SpeichernRewritesAListedVehicleInPlaceAndAppendsANewOne)
     EXPECT_EQ(ReadFileLines("Fahrzeuge.cfg"),
               (std::vector<std::string>{"Car0/M/3/R/300/50/8/", "Car1/Geändert/3/R/300/64/8/",
                                         "Car2/M/3/R/300/50/8/"}));
-    EXPECT_EQ(VehicleAtTheNextRun().Kapazitaet, 64.9);
+    EXPECT_EQ(dlg.Gewaehlt.Kapazitaet, 64.9);
 
     dlg.m_ID->SetValue("Car3");
     Click(dlg.m_speichern);
@@ -355,8 +356,8 @@ TEST_F(AutoauswahlTest, SpeichernWithBlankIDTakesTheFieldsButWritesNothing) {
     dlg.m_kapazitaet->SetValue("12");
     Click(dlg.m_speichern);
     EXPECT_EQ(dlg.m_Hinweis->GetLabel(), "ID darf nicht leer sein");
-    EXPECT_EQ(VehicleAtTheNextRun().ID, "  ");
-    EXPECT_EQ(Auto.Daten.Kapazitaet, 12);
+    EXPECT_EQ(dlg.Gewaehlt.ID, "  ");
+    EXPECT_EQ(dlg.Gewaehlt.Kapazitaet, 12);
     EXPECT_EQ(ReadFileBytes("Fahrzeuge.cfg"), CatalogueOf(1));
 }
 
@@ -371,12 +372,12 @@ TEST_F(AutoauswahlTest, FullCatalogueTakesNoMoreVehicles) {
     dlg.m_kapazitaet->SetValue("99");
     Click(dlg.m_neuAnlegen);
     EXPECT_EQ(dlg.m_selAuto->GetCount(), 20u);
-    EXPECT_EQ(VehicleAtTheNextRun().ID, "Vorher");
+    EXPECT_EQ(dlg.Gewaehlt.ID, "Vorher");
 
     Click(dlg.m_speichern);
     EXPECT_EQ(dlg.m_selAuto->GetCount(), 20u);
-    EXPECT_EQ(VehicleAtTheNextRun().ID, "Car20");
-    EXPECT_EQ(Auto.Daten.Kapazitaet, 99);
+    EXPECT_EQ(dlg.Gewaehlt.ID, "Car20");
+    EXPECT_EQ(dlg.Gewaehlt.Kapazitaet, 99);
     EXPECT_EQ(ReadFileBytes("Fahrzeuge.cfg"), CatalogueOf(20));
 }
 
@@ -430,7 +431,8 @@ TEST_F(AutoauswahlTest, AfterLoeschenTheNamedIDIsFree) {
     EXPECT_TRUE(dlg.m_neuAnlegen->IsEnabled());
 }
 
-TEST_F(AutoauswahlTest, SelectingAnEntryMakesItTheVehicleAtOnce) {
+// A selection is the dialog's choice; the control keeps its vehicle until the window's OK.
+TEST_F(AutoauswahlTest, SelectingAnEntryMakesItTheChoiceOnly) {
     WriteFileBytes("Fahrzeuge.cfg", "A/a/1/ra/100/20/5/\nB/b/3/rb/400/77/9/\n");
     Autoauswahl dlg(nullptr);
     dlg.OnInit();
@@ -439,8 +441,9 @@ TEST_F(AutoauswahlTest, SelectingAnEntryMakesItTheVehicleAtOnce) {
     select.SetInt(1);
     select.SetEventObject(dlg.m_selAuto);
     dlg.m_selAuto->GetEventHandler()->ProcessEvent(select);
-    EXPECT_EQ(VehicleAtTheNextRun().ID, "B");
-    EXPECT_EQ(Auto.Daten.Kapazitaet, 77);
+    EXPECT_EQ(dlg.Gewaehlt.ID, "B");
+    EXPECT_EQ(dlg.Gewaehlt.Kapazitaet, 77);
+    EXPECT_EQ(VehicleAtTheNextRun().ID, "");
     EXPECT_EQ(dlg.m_ID->GetValue(), "B");
     EXPECT_EQ(dlg.m_RFID->GetValue(), "rb");
     EXPECT_EQ(dlg.m_Reichweite->GetValue(), "400");
@@ -449,16 +452,16 @@ TEST_F(AutoauswahlTest, SelectingAnEntryMakesItTheVehicleAtOnce) {
     EXPECT_FALSE(dlg.m_neuAnlegen->IsEnabled());
 }
 
-// The dialog opens at the session's vehicle as the window shows it.
+// The dialog opens at the vehicle the control uses; opening it hands nothing over.
 TEST_F(AutoauswahlTest, OnInitPresetsFromSessionVehicle) {
     WriteFileBytes("Fahrzeuge.cfg", "A/a/1/ra/100/20/5/\nB/b/3/rb/400/77/9/\n");
     struct Case {
         const char* fahrzeug;
         int selection;
-        const char* autoID;
+        const char* shownID;  // the data set in the fields
     } cases[] = {
         {"B", 1, "B"},
-        {"unbekannt", 0, "vorher"},  // first entry selected, Auto untouched
+        {"unbekannt", 0, "vorher"},  // first entry selected, the fields keep the vehicle
         {"Unbekannt", wxNOT_FOUND, "vorher"},
         {"C", wxNOT_FOUND, "vorher"},
     };
@@ -471,8 +474,9 @@ TEST_F(AutoauswahlTest, OnInitPresetsFromSessionVehicle) {
         dlg.OnInit();
         EXPECT_EQ(dlg.m_actFahrzeug->GetLabel(), c.fahrzeug);
         EXPECT_EQ(dlg.m_selAuto->GetSelection(), c.selection);
-        EXPECT_EQ(VehicleAtTheNextRun().ID, c.autoID);
-        EXPECT_EQ(dlg.m_ID->GetValue(), c.autoID);
+        EXPECT_EQ(VehicleAtTheNextRun().ID, "vorher");
+        EXPECT_EQ(dlg.m_ID->GetValue(), c.shownID);
+        EXPECT_EQ(dlg.Gewaehlt.ID, c.shownID);
     }
 }
 

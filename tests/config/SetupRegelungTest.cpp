@@ -263,3 +263,35 @@ TEST_F(SetupRegelungTest, LabelsNameTheirUnitsAndLowCurrentsGetAHintThatDoesNotB
     NextRun();
     EXPECT_EQ(Regelung.maxLadeStrom, 16);
 }
+
+// Reopened before the control's next run, the dialog shows what the user chose last (a mode
+// click, the previous OK), never the older values of the control's last snapshot, so OK does
+// not write them back.
+TEST_F(SetupRegelungTest, OpensWithTheWindowsOwnLatestChoices) {
+    ClickOn(frame->m_Modus);  // grid allowed, not yet applied by the control
+    ASSERT_FALSE(frame->nurSonne);
+    ASSERT_TRUE(Regelung.nurSonne);
+    DialogDriver<SetupRegelung> first([](SetupRegelung& d) {
+        EXPECT_FALSE(d.m_sunOnly->GetValue());
+        TypeInto(d.m_maxBezug, "300");
+        ClickOn(d.Button1);
+    });
+    OpenRegelung();
+    EXPECT_EQ(first.opened, 1);
+    DialogDriver<SetupRegelung> again([](SetupRegelung& d) {
+        EXPECT_FALSE(d.m_sunOnly->GetValue());
+        EXPECT_EQ(d.m_maxBezug->GetValue(), "300");
+        EXPECT_EQ(d.m_timerBezug->GetValue(), "45");
+        ClickOn(d.Button1);
+    });
+    OpenRegelung();
+    EXPECT_EQ(again.opened, 1);
+    const std::vector<std::string> lines = ReadFileLines("Config.cfg");
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[12], "NurSonne=0");
+    EXPECT_EQ(lines[16], "Maximaler_Bezug_Ladung=300");
+    NextRun();
+    EXPECT_FALSE(Regelung.nurSonne);
+    EXPECT_EQ(Regelung.maxBezug, 300);
+    EXPECT_EQ(ShownColour(frame->m_Modus), *wxBLUE);
+}

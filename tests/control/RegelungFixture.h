@@ -27,7 +27,9 @@ protected:
         InstallSeams();
         sent.clear();
         answers.clear();
-        for (const char* log : {"Event.log", "Session.log", "Error.log"}) std::remove(log);
+        // The open session kept for a restart goes too: each case starts a program afresh.
+        for (const char* file : {"Event.log", "Session.log", "Error.log", "LaufendeSession.cfg"})
+            std::remove(file);
     }
 
     void InstallSeams() {

@@ -47,7 +47,7 @@ done
 
 contents=$(dpkg-deb -c "$deb")
 mode_of() { awk -v path="./usr/$1" '$6 == path { print $1 }' <<<"$contents"; }
-for program in bin/orvento bin/orvento-sim; do
+for program in bin/orvento bin/orvento-sim bin/orvento-replay; do
     [ "$(mode_of "$program")" = "-rwxr-xr-x" ] || fail "/usr/$program missing or not executable"
 done
 for file in share/applications/orvento.desktop share/orvento/orvento-autostart.desktop \
@@ -65,7 +65,7 @@ stray=$(awk '$6 !~ /^\.\/usr\/(bin|share)\// && $6 !~ /^\.\/(usr\/(share\/)?)?$/
 dpkg-deb -x "$deb" "$scratch/root"
 # ELF e_machine, a little-endian 16-bit number at offset 18.
 declare -A machine=([amd64]=62 [arm64]=183 [armhf]=40 [i386]=3)
-for program in orvento orvento-sim; do
+for program in orvento orvento-sim orvento-replay; do
     found=$(od -An -tu2 -j18 -N2 "$scratch/root/usr/bin/$program" | tr -d ' ')
     [ "$found" = "${machine[$arch]:-unknown}" ] || fail "$program is built for ELF machine $found, not $arch"
 done
