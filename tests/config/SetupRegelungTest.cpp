@@ -287,7 +287,7 @@ TEST_F(SetupRegelungTest, OpensWithTheWindowsOwnLatestChoices) {
     OpenRegelung();
     EXPECT_EQ(again.opened, 1);
     const std::vector<std::string> lines = ReadFileLines("Config.cfg");
-    ASSERT_EQ(lines.size(), 21u);
+    ASSERT_EQ(lines.size(), 22u);  // the plant's 21 lines and "Vollbild"
     EXPECT_EQ(lines[12], "NurSonne=0");
     EXPECT_EQ(lines[16], "Maximaler_Bezug_Ladung=300");
     NextRun();
