@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <wx/menu.h>
 #include <wx/display.h>
+#include <wx/filefn.h>
 
 namespace {
 // Borders and title go; the menu (the way out on a screen without keyboard) and the status
@@ -39,7 +40,9 @@ void OrventoFrame::OnVollbild(wxCommandEvent&) {
     const bool on = !IsFullScreen();
     SetVollbild(on);
     config.S_Vollbild = on ? "1" : "0";
-    WriteConfig();
+    // Without a "Config.cfg" (the first-start setup not confirmed) no file is made for this
+    // alone, or the next start would skip the setup: the choice goes into the file with it.
+    if (wxFileExists("Config.cfg")) WriteConfig();
 }
 
 void OrventoFrame::OnCharHook(wxKeyEvent& event) {

@@ -199,6 +199,16 @@ TEST_F(TouchLayoutTest, MenuSwitchesFullscreenAndKeepsTheChoiceEscapeOnlyLeaves)
     EXPECT_EQ(ReadFileLines("Config.cfg")[21], "Vollbild=0");
 }
 
+TEST_F(TouchLayoutTest, FullscreenChosenBeforeAnySetupMakesNoFile) {
+    wxCommandEvent menu(wxEVT_MENU, OrventoFrame::ID_MenuVollbild);
+    frame->ProcessWindowEvent(menu);
+    EXPECT_TRUE(frame->IsFullScreen());
+    EXPECT_FALSE(FileExists("Config.cfg")) << "the next start would skip the hardware setup";
+    // The hardware setup's file, written later, carries the choice.
+    frame->WriteConfig();
+    EXPECT_EQ(ReadFileLines("Config.cfg").back(), "Vollbild=1");
+}
+
 class StartViewTest : public TouchLayoutTest {};
 
 TEST_F(StartViewTest, FullscreenFromTheSettingOrTheCommandLine) {
