@@ -45,6 +45,9 @@ bool OrventoApp::OnInit() {
     signalPoll.Start(200);
 
     OrventoFrame* frame = new OrventoFrame(nullptr, -1);
+    // `orvento --vollbild`: fullscreen from the start (a wall display), whatever the setting.
+    for (int i = 1; i < argc; ++i)
+        if (wxString(argv[i]) == "--vollbild") frame->startVollbild = true;
     frame->Show();
     SetTopWindow(frame);
     frame->OnInit();

@@ -5,8 +5,8 @@
 #include "Grafik.h"
 #include "Pictures.h"
 #include "ScreenPlacement.h"
+#include "TouchStyle.h"
 #include <algorithm>
-#include <dlfcn.h>
 #include <wx/font.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -69,12 +69,14 @@ const long OrventoFrame::ID_MenuHardware = wxNewId();
 const long OrventoFrame::ID_MenuRegelung = wxNewId();
 const long OrventoFrame::ID_Wallbox = wxNewId();
 const long OrventoFrame::ID_Grafik = wxNewId();
+const long OrventoFrame::ID_Rueckblick = wxNewId();
 const long OrventoFrame::ID_Log = wxNewId();
 const long OrventoFrame::ID_LogErr = wxNewId();
 const long OrventoFrame::ID_LogSesion = wxNewId();
 const long OrventoFrame::idMenuAbout = wxNewId();
 const long OrventoFrame::ID_STATUSBAR1 = wxNewId();
 const long OrventoFrame::ID_MenuFernzugriff = wxNewId();
+const long OrventoFrame::ID_MenuVollbild = wxNewId();
 
 // The control thread's wake-up after each snapshot arrives as a thread event with TIMER_ID.
 wxBEGIN_EVENT_TABLE(OrventoFrame, wxFrame)
@@ -93,21 +95,6 @@ wxBitmapButton* PictureButton(wxWindow* parent, long id, const wxString& file, i
     return new wxBitmapButton(parent, id, LoadPicture(file), wxPoint(x, y), wxSize(160, 160),
                               wxBU_AUTODRAW);
 }
-// GTK draws a spin control's arrows beside the number and needs far more than 64 pixels for
-// them, which would cover "Ladezustand:"; stacked above and below the number the control keeps
-// its place and width and stays usable.
-void StackSpinArrows(wxSpinCtrl* spin) {
-    // The handle is the GtkSpinButton, a GtkOrientable. GTK is already loaded by the toolkit;
-    // looking the call up at run time keeps the build free of GTK's development files.
-    using SetOrientation = void (*)(void*, int);
-    const auto set = reinterpret_cast<SetOrientation>(
-        dlsym(RTLD_DEFAULT, "gtk_orientable_set_orientation"));
-    void* widget = spin->GetHandle();
-    if (!set || !widget) return;
-    set(widget, 1);  // GTK_ORIENTATION_VERTICAL
-    const wxPoint at = spin->GetPosition();
-    spin->SetSize(at.x, at.y, 64, std::max(33, spin->GetBestSize().y));
-}
 }  // namespace
 
 OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
@@ -115,7 +102,12 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
            _T("wxID_ANY"));
     SetClientSize(wxSize(800, 440));
 
-    StaticText1 = Text(this, ID_STATICTEXT1, _("Pellumo"), 312, 8);
+    // Three columns below a band of three picture buttons: the charging power and the battery
+    // rules on the left, the powers and the battery threshold in the middle, the session and the
+    // car's battery on the right. Everything a finger operates is at least kTouchTarget high,
+    // and all of it ends by kLayoutBottom, so it stays on an 800 x 480 panel also when a
+    // desktop panel and a title bar take their share.
+    StaticText1 = Text(this, ID_STATICTEXT1, _("Pellumo"), 312, 2);
     StaticText1->SetFont(wxFont(26, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL,
                                 wxFONTWEIGHT_NORMAL, false, _T("Serif")));
     // Sized for the large face; GTK applies the font only later, so measure the text itself.
@@ -124,65 +116,74 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     m_setuptimer = PictureButton(this, ID_BITMAPBUTTON3, _T("Timer_setup.bmp"), 320, 48);
     m_autosetup = PictureButton(this, ID_BITMAPBUTTON2, _T("auto_ladend.bmp"), 640, 0);
     m_Fahrzeug = Text(this, ID_STATICTEXT38, _("Label"), 648, 8);
-    StaticText2 = Text(this, ID_STATICTEXT2, _("Session"), 640, 168);
-    m_sessionStatus = Text(this, ID_STATICTEXT9, _("Status?"), 704, 168);
-    StaticText9 = Text(this, ID_STATICTEXT10, _("Start"), 632, 192);
-    m_sessionStart = Text(this, ID_STATICTEXT11, _("12:00 01-01-2000"), 672, 192);
-    StaticText10 = Text(this, ID_STATICTEXT12, _("Ende"), 624, 216);
-    m_sessionEnde = Text(this, ID_STATICTEXT13, _("12:00 01-01-2000"), 672, 216);
-    StaticText15 = Text(this, ID_STATICTEXT22, _("Dauer"), 624, 240);
-    m_dauer = Text(this, ID_STATICTEXT23, _("9999999:00"), 672, 240);
-    StaticText3 = Text(this, ID_STATICTEXT3, _("geladen:"), 608, 264);
-    m_geladeneW = Text(this, ID_STATICTEXT24, _("100"), 672, 264);
-    StaticText17 = Text(this, ID_STATICTEXT25, _("W/h"), 720, 264);
-    StaticText16 = Text(this, ID_STATICTEXT26, _("Öko:"), 640, 288);
-    m_Oeko = Text(this, ID_STATICTEXT27, _("l100"), 672, 288);
-    StaticText19 = Text(this, ID_STATICTEXT28, _("%"), 712, 288);
-    StaticText24 = Text(this, ID_STATICTEXT39, _("Ladezustand:"), 576, 312);
-    m_LadestandAuto = Text(this, ID_LadestandAuto, _("Ladestand"), 680, 312);
-    StaticText11 = Text(this, ID_STATICTEXT14, _("verfügbare Leistung"), 280, 232);
-    m_avLeistung = Text(this, ID_STATICTEXT17, _("22000"), 424, 232);
-    StaticText18 = Text(this, ID_STATICTEXT29, _("W"), 472, 232);
-    mCountdown = Text(this, ID_Countdown, wxEmptyString, 504, 232);
-    // A write that failed (a full or read-only card) says so in red across the window's foot.
-    m_schreibHinweis = Text(this, wxID_ANY, wxEmptyString, 8, 414, wxSize(784, -1));
+    StaticText2 = Text(this, ID_STATICTEXT2, _("Session"), 640, 164);
+    m_sessionStatus = Text(this, ID_STATICTEXT9, _("Status?"), 704, 164);
+    StaticText9 = Text(this, ID_STATICTEXT10, _("Start"), 632, 184);
+    m_sessionStart = Text(this, ID_STATICTEXT11, _("12:00 01-01-2000"), 672, 184);
+    StaticText10 = Text(this, ID_STATICTEXT12, _("Ende"), 624, 204);
+    m_sessionEnde = Text(this, ID_STATICTEXT13, _("12:00 01-01-2000"), 672, 204);
+    StaticText15 = Text(this, ID_STATICTEXT22, _("Dauer"), 624, 224);
+    m_dauer = Text(this, ID_STATICTEXT23, _("9999999:00"), 672, 224);
+    StaticText3 = Text(this, ID_STATICTEXT3, _("geladen:"), 608, 244);
+    m_geladeneW = Text(this, ID_STATICTEXT24, _("100"), 672, 244);
+    StaticText17 = Text(this, ID_STATICTEXT25, _("W/h"), 720, 244);
+    StaticText16 = Text(this, ID_STATICTEXT26, _("Öko:"), 636, 264);
+    m_Oeko = Text(this, ID_STATICTEXT27, _("l100"), 672, 264);
+    StaticText19 = Text(this, ID_STATICTEXT28, _("%"), 712, 264);
+    StaticText24 = Text(this, ID_STATICTEXT39, _("Ladezustand:"), 576, 284);
+    m_LadestandAuto = Text(this, ID_LadestandAuto, _("Ladestand"), 680, 284);
+    StaticText11 = Text(this, ID_STATICTEXT14, _("verfügbare Leistung"), 280, 228);
+    m_avLeistung = Text(this, ID_STATICTEXT17, _("22000"), 428, 228);
+    StaticText18 = Text(this, ID_STATICTEXT29, _("W"), 476, 228);
+    mCountdown = Text(this, ID_Countdown, wxEmptyString, 508, 228);
+    // A write that failed (a full or read-only card) says so in red across the window's foot
+    // (placed by PlaceWriteNotice as the window's height allows).
+    m_schreibHinweis = Text(this, wxID_ANY, wxEmptyString, 8, kLayoutBottom + 2, wxSize(784, -1));
     m_schreibHinweis->SetForegroundColour(wxColour(255, 0, 0));
     m_schreibHinweis->Hide();
-    StaticText12 = Text(this, ID_STATICTEXT15, _("freigegebene Leistung"), 264, 256);
-    m_releasedLeistung = Text(this, ID_STATICTEXT18, _("22000"), 424, 256, wxSize(46, 24));
-    m_freigegebenEinheit = Text(this, ID_STATICTEXT33, _("W"), 472, 256);
-    StaticText13 = Text(this, ID_STATICTEXT16, _("aktuelle Leistung"), 304, 280);
-    m_currLeistung = Text(this, ID_STATICTEXT19, _("22000"), 424, 280);
-    StaticText22 = Text(this, ID_STATICTEXT34, _("W"), 472, 280);
-    mTimerTitel = Text(this, ID_TimerTitel, _("Timer: "), 304, 208);
-    mTimerTarget = Text(this, ID_TimerTarget, wxEmptyString, 360, 208);
-    StaticText20 = Text(this, ID_STATICTEXT30, _("Maximale Ladeleistung"), 32, 176);
-    m_SliederValue = Text(this, ID_STATICTEXT37, _("Label"), 88, 208);
-    m_maxLeistung_Slider = new wxSlider(this, ID_SLIDER1, 22000, 0, 22000, wxPoint(0, 232),
-                                        wxSize(216, 28), 0, wxDefaultValidator, _T("ID_SLIDER1"));
+    StaticText12 = Text(this, ID_STATICTEXT15, _("freigegebene Leistung"), 264, 248);
+    m_releasedLeistung = Text(this, ID_STATICTEXT18, _("22000"), 428, 248, wxSize(46, 20));
+    m_freigegebenEinheit = Text(this, ID_STATICTEXT33, _("W"), 476, 248);
+    StaticText13 = Text(this, ID_STATICTEXT16, _("aktuelle Leistung"), 304, 268);
+    m_currLeistung = Text(this, ID_STATICTEXT19, _("22000"), 428, 268);
+    StaticText22 = Text(this, ID_STATICTEXT34, _("W"), 476, 268);
+    mTimerTitel = Text(this, ID_TimerTitel, _("Timer: "), 304, 210);
+    mTimerTarget = Text(this, ID_TimerTarget, wxEmptyString, 360, 210);
+    StaticText20 = Text(this, ID_STATICTEXT30, _("Maximale Ladeleistung"), 8, 166);
+    m_SliederValue = Text(this, ID_STATICTEXT37, _("Label"), 176, 166);
+    m_maxLeistung_Slider =
+        new wxSlider(this, ID_SLIDER1, 22000, 0, 22000, wxPoint(0, 184),
+                     wxSize(256, kTouchSliderHeight), 0, wxDefaultValidator, _T("ID_SLIDER1"));
+    MakeTouchSlider(m_maxLeistung_Slider);
     // A few pixels in from the window's edge, below the slider's left end.
-    m_minimaleLeistungUser = Text(this, ID_STATICTEXT31, _("22000"), 4, 264);
-    StaticText21 = Text(this, ID_STATICTEXT35, _("W"), 48, 264);
-    m_maximaleLeistungUser = Text(this, ID_STATICTEXT32, _("22000"), 192, 264);
-    StaticText23 = Text(this, ID_STATICTEXT36, _("W"), 240, 264);
+    m_minimaleLeistungUser = Text(this, ID_STATICTEXT31, _("22000"), 4, 232);
+    StaticText21 = Text(this, ID_STATICTEXT35, _("W"), 48, 232);
+    m_maximaleLeistungUser = Text(this, ID_STATICTEXT32, _("22000"), 192, 232);
+    StaticText23 = Text(this, ID_STATICTEXT36, _("W"), 240, 232);
+    // The whole row of a check box takes the tap, not only its small box.
     m_speicherFirst = new wxCheckBox(this, ID_CHECKBOX1, _("Speicher zuerst laden"),
-                                     wxPoint(8, 288));
+                                     wxPoint(0, 252), wxSize(256, kTouchTarget));
     m_speicher2Car = new wxCheckBox(this, ID_CHECKBOX2, _("Fahrzeug aus Speicher laden"),
-                                    wxPoint(8, 312));
+                                    wxPoint(0, 298), wxSize(256, kTouchTarget));
     StaticTextBeschriftungSpeicherMinimum =
-        Text(this, ID_STATICTEXT4, _("Mindest Speicherladung:"), 16, 336);
-    speicherMinimumValue = Text(this, ID_STATICTEXT5, _("100"), 192, 336);
-    StaticTextSpeicherMinimumProzent = Text(this, ID_STATICTEXT6, _("%"), 224, 336);
-    SliderSpeicherMinimum =
-        new wxSlider(this, ID_SLIDERspeicherMinimum, 25, 0, 100, wxPoint(0, 360),
-                     wxSize(248, 28), 0, wxDefaultValidator, _T("ID_SLIDERspeicherMinimum"));
+        Text(this, ID_STATICTEXT4, _("Mindest Speicherladung:"), 272, 290);
+    speicherMinimumValue = Text(this, ID_STATICTEXT5, _("100"), 440, 290);
+    StaticTextSpeicherMinimumProzent = Text(this, ID_STATICTEXT6, _("%"), 472, 290);
+    SliderSpeicherMinimum = new wxSlider(this, ID_SLIDERspeicherMinimum, 25, 0, 100,
+                                         wxPoint(264, 308), wxSize(176, kTouchSliderHeight), 0,
+                                         wxDefaultValidator, _T("ID_SLIDERspeicherMinimum"));
+    MakeTouchSlider(SliderSpeicherMinimum);
     SliderSpeicherMinimum->SetSelection(0, 100);
     SliderSpeicherMinimum->Hide();
-    StaticText25 = Text(this, ID_STATICTEXT40, _("Akkustand bei Ladebeginn%:"), 288, 312);
-    m_ladestandStart = new wxSpinCtrl(this, ID_SPINCTRL1, _T("0"), wxPoint(504, 304),
-                                      wxSize(64, 33), 0, 0, 100, 0, _T("ID_SPINCTRL1"));
-    StackSpinArrows(m_ladestandStart);
+    // The car's level at the start sits at the foot of the right column, below the car's
+    // estimated level, its caption to its left.
+    m_ladestandStart = new wxSpinCtrl(this, ID_SPINCTRL1, _T("0"), wxPoint(660, 310),
+                                      wxSize(140, kTouchTarget), 0, 0, 100, 0,
+                                      _T("ID_SPINCTRL1"));
+    MakeTouchSpin(m_ladestandStart);
     m_ladestandStart->SetValue(_T("0"));
+    StaticText25 = Text(this, ID_STATICTEXT40, _("Akkustand bei Ladebeginn%:"), 448, 324);
+    FollowFont();
 
     MenuBar1 = new wxMenuBar();
     Menu1 = new wxMenu();
@@ -203,7 +204,14 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
     Menu4->Append(MenuItem5);
     MenuItem6 = new wxMenuItem(Menu4, ID_Grafik, _("Grafik"), wxEmptyString);
     Menu4->Append(MenuItem6);
+    Menu4->Append(new wxMenuItem(Menu4, ID_Rueckblick, _(L"Rückblick"), wxEmptyString));
     MenuBar1->Append(Menu4, _("Module"));
+    MenuAnsicht = new wxMenu();
+    MenuItemVollbild = new wxMenuItem(MenuAnsicht, ID_MenuVollbild, _("Vollbild\tF11"),
+                                      _("Fullscreen without borders; Escape leaves it"),
+                                      wxITEM_CHECK);
+    MenuAnsicht->Append(MenuItemVollbild);
+    MenuBar1->Append(MenuAnsicht, _("View"));
     Menu2 = new wxMenu();
     MenuItem7 = new wxMenuItem(Menu2, ID_Log, _("EventLog"), wxEmptyString);
     Menu2->Append(MenuItem7);
@@ -257,9 +265,15 @@ OrventoFrame::OrventoFrame(wxWindow* parent, wxWindowID id) {
             wxCommandEventHandler(OrventoFrame::OnRegelung));
     Connect(ID_MenuFernzugriff, wxEVT_COMMAND_MENU_SELECTED,
             wxCommandEventHandler(OrventoFrame::OnFernzugriff));
+    Connect(ID_MenuVollbild, wxEVT_COMMAND_MENU_SELECTED,
+            wxCommandEventHandler(OrventoFrame::OnVollbild));
+    Bind(wxEVT_CHAR_HOOK, &OrventoFrame::OnCharHook, this);
+    Bind(wxEVT_SIZE, &OrventoFrame::OnSize, this);
     Connect(ID_Wallbox, wxEVT_COMMAND_MENU_SELECTED,
             wxCommandEventHandler(OrventoFrame::OnWallbox));
     Connect(ID_Grafik, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(OrventoFrame::OnGrafik));
+    Connect(ID_Rueckblick, wxEVT_COMMAND_MENU_SELECTED,
+            wxCommandEventHandler(OrventoFrame::OnRueckblick));
     Connect(ID_Log, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(OrventoFrame::OnLog));
     Connect(ID_LogErr, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(OrventoFrame::OnLogErr));
     Connect(ID_LogSesion, wxEVT_COMMAND_MENU_SELECTED,

@@ -21,6 +21,7 @@
 // the control's snapshots (app/OrventoFrame_Snapshot.cpp), the direct controls
 // (app/OrventoFrame_Controls.cpp), the configuration file (config/OrventoFrame_Config.cpp), the
 // setup dialogs (config/OrventoFrame_Setup.cpp), the last vehicle (config/OrventoFrame_LastCar.cpp),
+// fullscreen and the window on small screens (app/OrventoFrame_Vollbild.cpp),
 // the station window (devices/OrventoFrame_Wallbox.cpp), the log viewers
 // (logging/OrventoFrame_Logs.cpp) and the history chart (logging/OrventoFrame_Grafik.cpp).
 struct Snapshot;
@@ -56,6 +57,21 @@ public:
     bool nurSonne = false;
     wxBitmap ModusButton;
 
+    // Every control of the main screen ends by this height of the client area.
+    static constexpr int kLayoutBottom = 356;
+    // Set before OnInit: start fullscreen whatever "Config.cfg" says (`orvento --vollbild`).
+    bool startVollbild = false;
+    // Fullscreen without borders, menu and status bar kept; false: back to a normal window.
+    void SetVollbild(bool on);
+    // At start: fullscreen when asked for, otherwise FitOnScreen.
+    void ApplyStartView();
+    // A window that does not fit its display (a 7-inch panel, or Wayland, where a program
+    // cannot place its windows) is maximized, so the desktop fits it between its panels.
+    void FitOnScreen();
+    // Places the text whose place depends on the font's widths (after construction, and
+    // again at start-up).
+    void FollowFont();
+
     // Identifiers, allocated at program start in a fixed order (app/OrventoFrame.cpp).
     static const long TIMER_ID;
     static const long ID_STATICTEXT1, ID_STATICTEXT2, ID_STATICTEXT9, ID_STATICTEXT10,
@@ -69,7 +85,8 @@ public:
         ID_CHECKBOX1, ID_CHECKBOX2, ID_STATICTEXT4, ID_STATICTEXT5, ID_STATICTEXT6,
         ID_SLIDERspeicherMinimum, ID_TimerTitel, ID_TimerTarget, ID_Countdown, idMenuQuit,
         ID_MenuHardware, ID_MenuRegelung, ID_Wallbox, ID_Grafik, ID_Log, ID_LogErr,
-        ID_LogSesion, idMenuAbout, ID_STATUSBAR1, ID_MenuFernzugriff;
+        ID_LogSesion, idMenuAbout, ID_STATUSBAR1, ID_MenuFernzugriff, ID_Rueckblick,
+        ID_MenuVollbild;
 
     // Controls of the main screen.
     wxStaticText* StaticText1 = nullptr;
@@ -137,6 +154,8 @@ public:
     wxMenuItem* MenuItem9 = nullptr;
     wxMenuItem* MenuItem2 = nullptr;
     wxMenuItem* MenuItemFernzugriff = nullptr;
+    wxMenu* MenuAnsicht = nullptr;
+    wxMenuItem* MenuItemVollbild = nullptr;
     wxStatusBar* StatusBar = nullptr;
 
     // Menu commands.
@@ -148,9 +167,16 @@ public:
     void OnFernzugriff(wxCommandEvent& event);  // remote/OrventoFrame_Remote.cpp
     void OnWallbox(wxCommandEvent& event);
     void OnGrafik(wxCommandEvent& event);
+    void OnRueckblick(wxCommandEvent& event);  // logging/OrventoFrame_Rueckblick.cpp
     void OnLog(wxCommandEvent& event);
     void OnLogErr(wxCommandEvent& event);
     void OnLogSession(wxCommandEvent& event);
+    // View → Vollbild: fullscreen on or off, kept in "Config.cfg" for the next start.
+    void OnVollbild(wxCommandEvent& event);
+    // Escape leaves fullscreen (for this run; the menu entry changes the setting).
+    void OnCharHook(wxKeyEvent& event);
+    // The write notice at the foot of the client area, whatever its height.
+    void OnSize(wxSizeEvent& event);
 
     // The control thread's snapshots and the parts of the window refresh (app/OrventoFrame_Snapshot.cpp).
     void OnSnapshot(wxThreadEvent& event);

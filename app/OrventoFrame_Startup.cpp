@@ -20,6 +20,7 @@ void OrventoFrame::OnInit(bool startControlThread) {
 
     // Each field as wide as its longest text ("Speicher: unbekannt"), the clock takes the rest.
     FitStatusFields(StatusBar);
+    FollowFont();
 
     Regelung.initBilanz = 3400;
     Regelung.Ladebilanz = 100;
@@ -47,10 +48,14 @@ void OrventoFrame::OnInit(bool startControlThread) {
     Session.NetzTimerKeinBezug = 120;  // s
 
     if (!GetConfig().status) {
+        // The window fits the screen before the dialog opens on it; fullscreen only comes
+        // afterwards, since a Wayland desktop may keep a dialog below a fullscreen window.
+        FitOnScreen();
         // No usable "Config.cfg": the hardware setup runs before anything is measured.
         wxCommandEvent hardware(wxEVT_COMMAND_MENU_SELECTED, ID_MenuHardware);
         ProcessWindowEvent(hardware);
     }
+    ApplyStartView();
     GetlastCar();
     nurSonne = Regelung.nurSonne;
 

@@ -84,7 +84,7 @@ void BM_BareRoundTrips(benchmark::State& state) {
     unsigned char read[12] = {0, 1, 0, 0, 0, 6, 9, 3, 0x9C, 0x43, 0, 2};
     unsigned char answer[512];
     const char* udpRequests[6] = {"report 1", "report 2", "report 3", "report 100",
-                                  "curr  10724", "display 0 1 300 0  7400"};
+                                  "currtime 10724 1", "display 0 1 300 0  7400"};
     for (auto _ : state) {
         const int tcp = socket(AF_INET, SOCK_STREAM, 0);
         setsockopt(tcp, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

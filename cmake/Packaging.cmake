@@ -1,6 +1,7 @@
 # Debian package: `cpack -G DEB` in the build directory (or scripts/package) makes
 # orvento_<version>_<arch>.deb with the program, its pictures, the desktop entry, an autostart
-# entry to copy, and the device simulator as the separate tool orvento-sim.
+# entry to copy, the device simulator as the separate tool orvento-sim, and the what-if replay
+# orvento-replay (its install rule is in replay/CMakeLists.txt).
 
 # The simulator only ever listens on loopback addresses; packaged for trying the program
 # without the plant and for checking a network setup.
@@ -12,6 +13,8 @@ endif()")
 # Offered, not active: a user who wants the program after every power cut copies it into
 # ~/.config/autostart (see README), so other accounts on the same computer are left alone.
 install(FILES resources/orvento-autostart.desktop DESTINATION share/orvento)
+# The same for labwc's own autostart file, a line to append (README, "Start with the desktop").
+install(FILES resources/orvento-labwc-autostart DESTINATION share/orvento)
 
 # A cross build names its Debian architecture in the toolchain file; otherwise dpkg's own.
 if(ORVENTO_DEBIAN_ARCH)
@@ -27,7 +30,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Orvento reads an E3/DC S10 home storage system over Modbus TCP and commands a KEBA P30 \
 charging station (UDP) or a Phoenix Contact IEC 61851-1 charge controller (Modbus TCP) so \
 that the car charges from the solar surplus. It keeps its settings and logs in ~/Orvento. \
-The package also holds orvento-sim, a simulator of these devices on loopback addresses.")
+The package also holds orvento-sim, a simulator of these devices on loopback addresses, and \
+orvento-replay, which replays the recorded year through the control with other settings.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

@@ -29,5 +29,8 @@ public:
     wxString S_timerBezug;
     wxString S_failsafeTimeout;
     wxString S_failsafeStrom;
+    // "1": the main window starts fullscreen (a wall display); kept after the 21 lines of the
+    // plant, where a reader that knows only those ignores it.
+    wxString S_Vollbild;
     bool status = false;  // true once "Config.cfg" has been read in this run
 };

@@ -1,6 +1,7 @@
 // The control thread's schedule, its message queue and the snapshot it publishes.
 #include "ControlThread.h"
 #include "Clock.h"
+#include "EnergieZaehler.h"
 #include "Messzyklus.h"
 #include "NET.h"
 #include "Takt.h"
@@ -153,6 +154,7 @@ void ControlThread::Loop() {
     ApplyMessages();
     ShutdownSequence();
     Regelung.LetzterLauf();
+    Zaehler.Sichern();
     Publish();
 }
 
@@ -170,5 +172,6 @@ void FillSnapshot(Snapshot& s) {
     s.RegelCounter = RegelCounter;
     s.stationFailureShown = Messzyklus::StationFailureShown();
     s.stationFailure = Messzyklus::StationFailure();
+    s.Zaehlerstand = Zaehler.Werte();
     s.zeit = Clock::Now();
 }

@@ -52,7 +52,8 @@ extern CONFIG Anlagenkonfig;
 extern int32_t SliderValue;      // W, the power limit the user set with the window's slider
 extern int32_t RegelCounter;     // cycles since the last successful release
 extern int32_t ModbusErrcount;   // consecutive Modbus connection failures
-extern int32_t logcount;         // samples in the energy sums
+// The energy record being collected (EnergieMinute): its runs and time-weighted sums, W·s.
+extern int32_t logcount;
 extern double SolarLeistungLog, NetzLeistungLog, SpeicherLeistungLog, HausLeistungLog,
     WallboxVactLeistungLog, WallboxVMaxcurrentLog;
 

@@ -1,6 +1,8 @@
 // The measurement cycle: read every configured role once, run the control, collect the energy.
 #include "Messzyklus.h"
 #include "Clock.h"
+#include "EnergieMinute.h"
+#include "EnergieZaehler.h"
 #include "Globals.h"
 #include "NET.h"
 #include "NumberText.h"
@@ -9,7 +11,8 @@
 namespace {
 // Two roles are the same device when type and address are equal.
 struct DevicePair {
-    wxString type, ip;
+    const wxString& type;
+    const wxString& ip;
     bool operator==(const DevicePair& o) const { return type == o.type && ip == o.ip; }
 };
 
@@ -76,24 +79,29 @@ void Messzyklus::CountStationFailure(int32_t r) {
 
 namespace {
 
-// Adds this cycle's sample; every 30th sample yields one energy record (one per minute).
+EnergieMinute energie;
+
+// Adds this run to the minute's energy record and writes each record it completes. The
+// globals show the running record: its runs and time-weighted sums (W·s).
 void CollectEnergy() {
-    const double released = WallboxV.Maxcurrent * Session.Summenspannung / 1000;
-    SolarLeistungLog += Solar.Leistung;
-    NetzLeistungLog += Netz.Leistung;
-    SpeicherLeistungLog += Speicher.Leistung;
-    HausLeistungLog += Haus.Leistung;
-    WallboxVactLeistungLog += WallboxV.actLeistung;
-    WallboxVMaxcurrentLog += released;
-    if (logcount++ != 29) return;
-    auto mean = [](double sum) { return wxString::Format("%i", TruncInt(sum) / 30); };
-    clogg.LogEntryEnergy("Solar: " + mean(SolarLeistungLog) + " Netz: " + mean(NetzLeistungLog) +
-                         " Batterie: " + mean(SpeicherLeistungLog) + " Haus: " +
-                         mean(HausLeistungLog) + " Wallbox_P: " + mean(WallboxVactLeistungLog) +
-                         " Wallbox_Rel: " + IntText(WallboxVMaxcurrentLog / 30));
-    SolarLeistungLog = NetzLeistungLog = SpeicherLeistungLog = HausLeistungLog = 0;
-    WallboxVactLeistungLog = WallboxVMaxcurrentLog = 0;
-    logcount = 0;
+    EnergieMinute::Probe probe;
+    probe.solar = Solar.Leistung;
+    probe.netz = Netz.Leistung;
+    probe.speicher = Speicher.Leistung;
+    probe.haus = Haus.Leistung;
+    probe.wallboxP = WallboxV.actLeistung;
+    // The released power, whether or not the station is enabled.
+    probe.wallboxRel = WallboxV.Maxcurrent * Session.Summenspannung / 1000;
+    for (const wxString& record : energie.Add(Clock::MonoMs(), probe))
+        clogg.LogEntryEnergy(record);
+    const EnergieMinute::Probe& sums = energie.Sums();
+    logcount = energie.Runs();
+    SolarLeistungLog = sums.solar;
+    NetzLeistungLog = sums.netz;
+    SpeicherLeistungLog = sums.speicher;
+    HausLeistungLog = sums.haus;
+    WallboxVactLeistungLog = sums.wallboxP;
+    WallboxVMaxcurrentLog = sums.wallboxRel;
 }
 }  // namespace
 
@@ -111,8 +119,13 @@ void Messzyklus::Run() {
     if (Session.status == 1) Session.geladeneW = 0;
     Auto.Zuladung = cRegelung::Zuladung(Auto, Session.geladeneW);
     CollectEnergy();
+    Zaehler.Zyklus();
 }
 
 bool Messzyklus::StationFailureShown() { return station.shown; }
 int32_t Messzyklus::StationFailure() { return station.failure; }
-void Messzyklus::Reset() { station = StationWatch{}; }
+void Messzyklus::Reset() {
+    station = StationWatch{};
+    energie.Reset();
+    Zaehler.Reset();
+}

@@ -1,5 +1,6 @@
 // What the window shows of the control's state: one copy made by the control thread per cycle.
 #pragma once
+#include "EnergieZaehler.h"
 #include "Globals.h"
 #include <cstdint>
 #include <wx/string.h>
@@ -27,6 +28,7 @@ struct Snapshot {
     uint64_t cycles = 0;      // control runs so far
     uint64_t angewendet = 0;  // number of the last message the control has applied
     int32_t zeit = 0;         // wall time of the cycle, s since the epoch
+    EnergieZaehler::Stand Zaehlerstand;  // the counters that only grow
 };
 
 // Copies the control's records into a snapshot (on the control thread).

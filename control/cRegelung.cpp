@@ -35,11 +35,9 @@ constexpr int64_t kMangelBisSperreMs = 60000;
 // Least time between a disable and the next enable in solar-only mode, ms.
 constexpr int64_t kSperreBisFreigabeMs = 30000;
 // Longest wait for a change of the station's offer to show in the readings, ms: a car starts a
-// few seconds after the offer and may take a minute to ramp from 0 to 32 A; one that takes less than it
-// is offered never shows the whole change.
+// few seconds after the offer and may take a minute to ramp from 0 to 32 A; one that takes less
+// than it is offered never shows the whole change.
 constexpr int64_t kEinschwingMs = 60000;
-// The same for a fall: a car must follow a reduction within seconds (IEC 61851-1 gives it 5 s).
-constexpr int64_t kAbsenkenMs = 10000;
 // Nominal voltage of one phase, V: a vehicle's phases before any current flows.
 constexpr int32_t kPhasenVolt = 230;
 
@@ -89,17 +87,22 @@ int32_t MilliampFor(int64_t watt, int32_t volt) { return Clamp32(watt * 1000 / v
 
 // Power (W) of a current (mA) at the voltage sum, for the station's display.
 wxString WattText(int32_t milliamp, int32_t volt) {
-    return wxString::Format("%i", Clamp32(int64_t{milliamp} * volt / 1000));
+    return wxString::Format(L"%i", Clamp32(int64_t{milliamp} * volt / 1000));
 }
 
 // Caps a target by the control's maximum current and by the user's power slider.
 int32_t CapTarget(int32_t ziel, double maxLadeStrom, int32_t volt) {
     if (ziel >= maxLadeStrom) ziel = TruncInt(maxLadeStrom);
-    const int32_t slider = MilliampFor(SliderValue, volt);
+    const int32_t slider = Regelung.Grenzstrom(SliderValue, volt);
     if (slider <= ziel) ziel = slider;
     return ziel;
 }
 }  // namespace
+
+int32_t cRegelung::Grenzstrom(int32_t slider, int32_t volt) const {
+    if (fernStrom > 0 && slider == fernSlider) return fernStrom;
+    return MilliampFor(slider, volt);
+}
 
 // Sum of the voltages of the phases carrying more than 1000 mA; 230 V while no session runs.
 void cRegelung::Phasenspannung() {
@@ -157,17 +160,18 @@ void cRegelung::MesswerteZaehlen(int64_t jetztMs) {
 //
 // The rule: every change of the station's offer (a new current, an enable, a disable) opens a
 // change. While it is open, the station counts as its power before the change plus the part of
-// the change the readings confirm: the rise of grid draw minus battery charging since the last
-// reading before the change, held between 0 and the whole change. A station with a meter
-// counts at least what its meter shows of a rise and at most what it shows of a fall. The
-// change is shown when the meter is within 1 A of the offer, or, without a meter, when the
-// readings confirm the whole change within 1 A; at the latest after kEinschwingMs for a rise (a
-// car that takes less than it is offered) or kAbsenkenMs for a fall, when a station with a
-// meter counts its meter and one without what the readings confirmed, but never more than the
-// offer. Outside a change a station with a meter counts its meter,
-// one without the confirmed offer. While a change is open the release does not rise
-// (AnstiegWarten); a fall acts at once. The time rules (the hold before a disable, the wait
-// after one, the grid assistance) are not touched by this.
+// the change the readings confirm: the rise of the house's whole consumption (sun plus grid
+// draw minus battery charging, so that a cloud does not count as the car) since the last
+// reading before the change, held between 0 and the whole change. A station with a meter counts
+// at least what its meter shows of a rise and at most what it shows of a fall.
+// The change has shown when the car has settled within 1 A of the offer, as the meter shows it
+// or, without a meter, as the readings confirm it. At the latest it ends after kEinschwingMs
+// (a car that takes less than it is offered does not settle near the offer). From then on
+// a station with a meter counts its meter; one without keeps what the readings confirmed, but
+// never more than the offer, until the next change.
+// While a change is open the release does not rise (AnstiegWarten); a fall acts at once. The
+// time rules (the hold before a disable, the wait after one, the grid assistance) stay as they
+// are.
 void cRegelung::StationsleistungZaehlen() {
     if (gezaehlt) return;
     gezaehlt = true;
@@ -177,8 +181,11 @@ void cRegelung::StationsleistungZaehlen() {
     const bool bietet = WallboxV.entsperrt && WallboxV.AutoVerbunden && WallboxV.Maxcurrent > 0;
     const double angebotMa = bietet ? WallboxV.Maxcurrent : 0;
     const double angebot = angebotMa * Session.Summenspannung / 1000;
+    // The house's whole consumption with the car, from the balance of the readings; with the
+    // sun in it, a passing cloud does not look like the car.
+    const bool mitSolar = Solar.Status == 0;
     const bool frisch = Frisch(netzLesung) && Frisch(speicherLesung);
-    const double bilanz = Netz.Leistung - Speicher.Leistung;
+    const double bilanz = Netz.Leistung - Speicher.Leistung + (mitSolar ? Solar.Leistung : 0);
     if (!bietet) {
         aenderung.offen = false;
         gezaehlteLeistung = misst ? gemessen : 0;
@@ -186,11 +193,14 @@ void cRegelung::StationsleistungZaehlen() {
         if (angebotMa != angebotVorher) {
             aenderung.offen = true;
             aenderung.basis = angebotVorher > 0 ? gezaehlteLeistung : (misst ? gemessen : 0);
-            aenderung.bilanz = bilanzVorherGueltig ? bilanzVorher : bilanz;
+            const bool vorher = bilanzVorherGueltig && bilanzVorherMitSolar == mitSolar;
+            aenderung.bilanz = vorher ? bilanzVorher : bilanz;
+            aenderung.mitSolar = mitSolar;
             aenderung.seitMs = Clock::MonoMs();
         }
+        const bool vergleichbar = frisch && mitSolar == aenderung.mitSolar;
         if (aenderung.offen)
-            AenderungBestaetigen(angebot, gemessen, bilanz, frisch);
+            AenderungBestaetigen(angebot, gemessen, bilanz, vergleichbar);
         else if (misst)
             gezaehlteLeistung = gemessen;
     }
@@ -198,6 +208,7 @@ void cRegelung::StationsleistungZaehlen() {
     gemessenVorher = gemessen;
     if (frisch) {
         bilanzVorher = bilanz;
+        bilanzVorherMitSolar = mitSolar;
         bilanzVorherGueltig = true;
     }
     if (!misst) WallboxV.actLeistung = gezaehlteLeistung;
@@ -207,6 +218,7 @@ void cRegelung::StationsleistungZaehlen() {
 void cRegelung::AenderungBestaetigen(double angebot, double gemessen, double bilanz,
                                      bool frisch) {
     const bool misst = NET::StationZaehltEnergie();
+    const double gezaehltVorher = gezaehlteLeistung;  // the last run's count
     const double erwartet = angebot - aenderung.basis;
     const double unten = std::min(0.0, erwartet), oben = std::max(0.0, erwartet);
     if (frisch)
@@ -217,18 +229,18 @@ void cRegelung::AenderungBestaetigen(double angebot, double gemessen, double bil
                                           : std::min(gezaehlteLeistung, aenderung.basis + zaehler);
     }
     const double toleranz = Session.Summenspannung;  // W of 1 A on the live phases
-    // A meter one report behind shows a change at the earliest a run after it was seen, and
-    // shows it whole once it stops moving.
-    const bool ruhig = Clock::MonoMs() > aenderung.seitMs &&
-                       std::abs(gemessen - gemessenVorher) <= toleranz / 10;
-    const bool gezeigt = misst ? ruhig && std::abs(gemessen - angebot) <= toleranz
-                               : std::abs(angebot - gezaehlteLeistung) <= toleranz;
-    if (gezeigt) {
+    // A change has shown once the car has stopped moving near the offer: the meter (one report
+    // behind, so at the earliest a run after the change was seen) or what the readings confirm.
+    const double jetzt = misst ? gemessen : gezaehlteLeistung;
+    const double vorher = misst ? gemessenVorher : gezaehltVorher;
+    const bool ruhig =
+        Clock::MonoMs() > aenderung.seitMs && std::abs(jetzt - vorher) <= toleranz / 10;
+    if (ruhig && std::abs(jetzt - angebot) <= toleranz) {
         aenderung.offen = false;
-        gezaehlteLeistung = misst ? gemessen : angebot;
-    } else if (Clock::MonoMs() - aenderung.seitMs >= (erwartet < 0 ? kAbsenkenMs : kEinschwingMs)) {
+        gezaehlteLeistung = jetzt;
+    } else if (Clock::MonoMs() - aenderung.seitMs >= kEinschwingMs) {
         // The car takes at most what it is offered: after a fall that the readings did not
-        // show (a cloud can hide it) the offer is the better count.
+        // show (the house's own consumption can hide it) the offer is the better count.
         aenderung.offen = false;
         gezaehlteLeistung = misst ? gemessen : std::min(angebot, gezaehlteLeistung);
     }
@@ -254,9 +266,9 @@ int32_t cRegelung::Lauf() {
     const int32_t speichertemp = Speicheranteil();
 
     if (Solar.Notstrom == 1) {
-        Send("Anzeige Notstrom!");
+        Send(L"Anzeige Notstrom!");
         if (WallboxV.entsperrt) {
-            Send("disable");
+            Send(L"disable");
             Sperren();
             clogg.LogEntry(_("Notstrombetrieb erkannt"));
         }
@@ -330,7 +342,7 @@ void cRegelung::SessionStart(int32_t now) {
     clogg.LogEntry(_("Fahrzeug verbunden"));
     clogg.LogEntrySession(_("Session gestartet"));
     Session.geladeneW = 0;
-    Send("Start");
+    Send(L"Start");
     Session.oldMono = Session.newMono;  // the session's first run books no energy
     Session.Ladungcount = 0;
     Session.Bezugcount = 0;
@@ -386,11 +398,11 @@ int32_t cRegelung::NurSonneFreigabe() {
         KeinBezugAbwarten();
         mangelSeitMs = Session.kein;
         if (!WallboxV.entsperrt && -Netz.Leistung >= initBilanz && FreigabeErlaubt())
-            Befehl("enable");
+            Befehl(L"enable");
         if (AnstiegWarten(ziel)) ziel = letzteFreigabe;
         Freigeben(ziel);
         if (WallboxV.Status != 0) return WallboxV.Status;
-        Befehl("Anzeige " + WattText(ziel, volt));
+        Befehl(L"Anzeige " + WattText(ziel, volt));
         return 0;
     }
 
@@ -405,14 +417,14 @@ int32_t cRegelung::NurSonneFreigabe() {
         ziel = kMinMilliamp;
         NetzBezugZaehlen();
         Freigeben(ziel);
-        Send("Anzeige " + WattText(ziel, volt));
+        Send(L"Anzeige " + WattText(ziel, volt));
     } else if (WallboxV.entsperrt && MangelHalten()) {
         Freigeben(kMinMilliamp);
-        Send("Anzeige " + WattText(kMinMilliamp, volt));
+        Send(L"Anzeige " + WattText(kMinMilliamp, volt));
     } else {
-        Befehl("disable");
+        Befehl(L"disable");
         Sperren();
-        Send("Anzeige Sonne?");
+        Send(L"Anzeige Sonne?");
     }
     return 0;
 }
@@ -450,33 +462,33 @@ void cRegelung::UeberschussUnbekannt() {
     if (wegenFehlzyklenGesperrt && !WallboxV.entsperrt && !sperreFehlgeschlagen) return;
     const bool erstesMal = !wegenFehlzyklenGesperrt;
     wegenFehlzyklenGesperrt = true;
-    sperreFehlgeschlagen = Befehl("disable") != 0;
+    sperreFehlgeschlagen = Befehl(L"disable") != 0;
     Sperren();
-    if (erstesMal) Send("Anzeige Sonne?");
+    if (erstesMal) Send(L"Anzeige Sonne?");
 }
 
 // Direct release at the user's limit, whatever the surplus.
 void cRegelung::DirektFreigabe() {
     const int32_t volt = Session.Summenspannung;
     int32_t ziel = TruncInt(maxLadeStrom);
-    const int32_t slider = MilliampFor(SliderValue, volt);
+    const int32_t slider = Grenzstrom(SliderValue, volt);
     if (slider <= ziel) ziel = slider;
     // Fewer than three live phases: the single-phase limit of the installation.
     if (volt < 660 && ziel > 16000) ziel = 16000;
 
     if (!WallboxV.entsperrt) {
-        Befehl("enable");
+        Befehl(L"enable");
         WallboxV.entsperrt = true;
     }
     if (WallboxV.entsperrt && RegelCounter >= 0) {
-        const int32_t result = Befehl("freigeben " + wxString::Format("%i", ziel));
+        const int32_t result = Befehl(L"freigeben " + wxString::Format(L"%i", ziel));
         Session.status = 2;
         if (result == 0) {
             RegelCounter = 0;
             letzteFreigabe = ziel;
         }
     }
-    Send("Anzeige " + IntText(WallboxV.actLeistung));
+    Send(L"Anzeige " + IntText(WallboxV.actLeistung));
     Session.NetzTimerKeinBezug = 0;
     keinBezugRestMs = 0;
     NetzBezugZuruecksetzen();
@@ -516,7 +528,7 @@ int32_t cRegelung::Dauer(int64_t vonMs, int64_t bisMs) {
 // Sends a release unless the cycle counter says otherwise; a success restarts the counter.
 void cRegelung::Freigeben(int32_t ziel) {
     if (RegelCounter < 0) return;
-    if (Befehl("freigeben " + wxString::Format("%i", ziel)) != 0) return;
+    if (Befehl(L"freigeben " + wxString::Format(L"%i", ziel)) != 0) return;
     RegelCounter = 0;
     letzteFreigabe = ziel;
 }
@@ -553,7 +565,7 @@ int32_t cRegelung::NichtVerbunden(int32_t now) {
     }
     wegenFehlzyklenGesperrt = false;
     if (WallboxV.entsperrt) {
-        Befehl("disable");
+        Befehl(L"disable");
         Sperren();
         WallboxV.entsperrt = false;
     }
@@ -564,9 +576,9 @@ int32_t cRegelung::NichtVerbunden(int32_t now) {
     const int32_t ampere = TruncInt(avlLeistung) / volt;
     const int32_t ziel = CapTarget(Clamp32(int64_t{ampere} * 1000), maxLadeStrom, volt);
     if (ziel >= kMinMilliamp)
-        Befehl("Anzeige " + WattText(ziel, volt));
+        Befehl(L"Anzeige " + WattText(ziel, volt));
     else
-        Send("Anzeige Sonne?");
+        Send(L"Anzeige Sonne?");
     return 0;
 }
 

@@ -29,6 +29,15 @@ public:
     int32_t speicherLesung = 0;
     int32_t stationLesung = 0;  // likewise for the station: 0 when it answered this cycle
     double maxSpeicherEntladung = 0;  // W
+    // A charging current limit set from afar, mA (0: none), and the slider's value (W) when it
+    // was set. Kept as a current, so a change of the phases in use leaves it as it was; moving
+    // the slider away from that value hands the limit back to the slider.
+    int32_t fernStrom = 0;
+    int32_t fernSlider = 0;
+
+    // The user's limit in mA at the voltage sum: the current set from afar while the slider
+    // stands where it was then, otherwise the slider's power.
+    int32_t Grenzstrom(int32_t slider, int32_t volt) const;
 
     // One control run; 0 normally, -1 on emergency power, -10 when a surplus release failed.
     int32_t regeln();
@@ -100,19 +109,21 @@ private:
     wxString hinweis;
 
     // What the control counts of the station's power (W), and what it needs to judge it: the
-    // station's offer (released current times the live phases' voltage) and the grid and
-    // battery balance of the last fresh reading.
+    // station's offer (released current times the live phases' voltage) and the house's whole
+    // consumption (sun, grid, battery) of the last fresh reading.
     bool gezaehlt = false;              // StationsleistungZaehlen ran in this run
     double gezaehlteLeistung = 0;       // W
     double angebotVorher = 0;           // mA, the offer at the last run
     double gemessenVorher = 0;          // W, the station's power at the last run
-    double bilanzVorher = 0;            // W, grid minus battery at the last fresh reading
+    double bilanzVorher = 0;            // W, the house's consumption at the last fresh reading
     bool bilanzVorherGueltig = false;
+    bool bilanzVorherMitSolar = false;  // the sun was in it
     // A change of the offer that the readings have not yet shown whole.
     struct Aenderung {
         bool offen = false;
         double basis = 0;   // W counted before the change
-        double bilanz = 0;  // W of grid minus battery before the change
+        double bilanz = 0;  // W of the house's consumption before the change
+        bool mitSolar = false;
         int64_t seitMs = 0;
     } aenderung;
     int32_t letzteFreigabe = 0;  // mA of the last release the station took

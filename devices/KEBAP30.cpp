@@ -26,6 +26,13 @@ bool IsReportRequest(const wxString& text) { return text.StartsWith("report "); 
 
 // Commands that wait are kept one per word: a newer "curr" replaces an older one.
 wxString Word(const wxString& wire) { return wire.BeforeFirst(' '); }
+
+bool IsTimedRelease(const wxString& wire) { return Word(wire) == "currtime"; }
+
+// "currtime 6000 1" as the permanent "curr", in the text older stations have always been sent.
+wxString PermanentRelease(const wxString& timed) {
+    return "curr  " + timed.AfterFirst(' ').BeforeFirst(' ');
+}
 }  // namespace
 
 wxString KEBAP30::Exchange(cUDP& udp, const wxString& ip, const wxString& text,
@@ -216,6 +223,9 @@ void KEBAP30::Meet(const wxString& ip) {
     held.clear();
     identityWanted = true;
     connectedBefore = -1;
+    disableWanted = false;
+    permanentOnly = false;
+    timedTaken = false;
 }
 
 int32_t KEBAP30::ReadRegister(wxString ip) {
@@ -230,7 +240,10 @@ int32_t KEBAP30::ReadRegister(wxString ip) {
     const int32_t r = ReadReports(ip);
     if (r != 0) return r;
     watch.Answered();
-    if (connected != -1 && connected != (WallboxV.AutoVerbunden ? 1 : 0)) DropRedecided();
+    if (connected != -1 && connected != (WallboxV.AutoVerbunden ? 1 : 0)) {
+        DropRedecided();
+        memory.Untell("currtime");  // the station resets it when the car is unplugged
+    }
     // After the read's socket has closed: a command opens its own.
     SendHeld(ip);
     KeepFailsafeQuiet(ip);
@@ -244,14 +257,49 @@ int32_t KEBAP30::AnswerCode(const wxString& answer) {
 }
 
 int32_t KEBAP30::Deliver(const wxString& ip, const wxString& wire) {
+    // The last guard: a "currtime" would end the disable the control asked for.
+    if (disableWanted && IsTimedRelease(wire)) return 0;
     const int32_t code = AnswerCode(Poll(ip, wire));
     memory.Answered(wire, code, Clock::MonoMs());
+    if (!IsTimedRelease(wire)) return code;
+    // A station that has taken one knows the command: a refusal then is about the value.
+    if (code == 0) timedTaken = true;
+    if (code == Refused && !timedTaken && !permanentOnly) return FallBackToPermanent(ip, wire);
     return code;
+}
+
+// A station whose firmware does not know "currtime" refuses it; the release must still reach
+// it, now and for the rest of the run, so it goes as "curr" at once.
+int32_t KEBAP30::FallBackToPermanent(const wxString& ip, const wxString& timed) {
+    permanentOnly = true;
+    clogg.LogEntryError(_("KEBA P30 ") + ip +
+                        _(L" kennt currtime nicht: Freigaben mit curr"));
+    const wxString permanent = PermanentRelease(timed);
+    // A "curr" that just left (it is held already) needs no second sending.
+    if (memory.Judge(permanent, Clock::MonoMs(), Regelung.failsafeTimeout) !=
+        KebaCommandMemory::Verdict::Send)
+        return 0;
+    return Deliver(ip, permanent);
+}
+
+// The text that goes out for a wish: a release as "curr" once the station refused "currtime".
+wxString KEBAP30::AsSent(const wxString& wire) const {
+    return permanentOnly && IsTimedRelease(wire) ? PermanentRelease(wire) : wire;
+}
+
+// A disable ends what a "currtime" still waiting would undo, and the station may drop the
+// timed current with it: the release goes out again after the next "ena 1".
+void KEBAP30::NoteEnableWish(const wxString& wire) {
+    if (Word(wire) != "ena") return;
+    disableWanted = wire == "ena 0";
+    if (!disableWanted) return;
+    held.erase(std::remove_if(held.begin(), held.end(), IsTimedRelease), held.end());
+    memory.Untell("currtime");
 }
 
 void KEBAP30::Hold(const wxString& wire) {
     for (wxString& waiting : held)
-        if (Word(waiting) == Word(wire)) {
+        if (Word(AsSent(waiting)) == Word(wire)) {
             waiting = wire;
             return;
         }
@@ -265,7 +313,8 @@ void KEBAP30::DropRedecided() {
     held.erase(std::remove_if(held.begin(), held.end(),
                               [](const wxString& waiting) {
                                   const wxString word = Word(waiting);
-                                  return word == "curr" || word == "ena" || word == "display";
+                                  return word == "curr" || word == "currtime" ||
+                                         word == "ena" || word == "display";
                               }),
                held.end());
 }
@@ -273,7 +322,7 @@ void KEBAP30::DropRedecided() {
 void KEBAP30::SendHeld(const wxString& ip) {
     for (size_t i = 0; i < held.size();) {
         if (pacing.SilenceLeftMs() > 0) return;
-        const wxString wire = held[i];
+        const wxString wire = AsSent(held[i]);
         const KebaCommandMemory::Verdict verdict =
             memory.Judge(wire, Clock::MonoMs(), Regelung.failsafeTimeout);
         if (verdict == KebaCommandMemory::Verdict::TooSoon) {
@@ -288,7 +337,7 @@ void KEBAP30::SendHeld(const wxString& ip) {
 // Also while no car is connected and the control sends nothing, the failsafe hears from us.
 void KEBAP30::KeepFailsafeQuiet(const wxString& ip) {
     const int64_t now = Clock::MonoMs();
-    const wxString wire = memory.RefreshDue(now, Regelung.failsafeTimeout);
+    const wxString wire = memory.RefreshDue(now, Regelung.failsafeTimeout, !disableWanted);
     if (wire.empty() || pacing.SilenceLeftMs() > 0) return;
     if (memory.Judge(wire, now, Regelung.failsafeTimeout) != KebaCommandMemory::Verdict::Send)
         return;
@@ -297,13 +346,18 @@ void KEBAP30::KeepFailsafeQuiet(const wxString& ip) {
 
 int32_t KEBAP30::Command(wxString ip, wxString wire, bool always) {
     Meet(ip);
+    NoteEnableWish(wire);
+    if (disableWanted && IsTimedRelease(wire)) return 0;  // nothing to do until "ena 1"
+    wire = AsSent(wire);
     if (always) {
         held.clear();
         return Deliver(ip, wire);
     }
     // This wish replaces an older one of the same command that still waits.
     held.erase(std::remove_if(held.begin(), held.end(),
-                              [&](const wxString& waiting) { return Word(waiting) == Word(wire); }),
+                              [&](const wxString& waiting) {
+                                  return Word(AsSent(waiting)) == Word(wire);
+                              }),
                held.end());
     SendHeld(ip);
     switch (memory.Judge(wire, Clock::MonoMs(), Regelung.failsafeTimeout)) {
@@ -332,4 +386,7 @@ void KEBAP30::ResetForTesting() {
     identityWanted = true;
     connectedBefore = -1;
     detailWanted = false;
+    disableWanted = false;
+    permanentOnly = false;
+    timedTaken = false;
 }

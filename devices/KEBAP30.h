@@ -37,6 +37,13 @@ public:
     // twice within 5 s is against the station's rules). Paced, never remembered: a raw exchange.
     wxString Poll(wxString ip, wxString text);
 
+    // Releases go out as "currtime <mA> 1": the station's guide advises against a regular
+    // "curr", a permanent setting, and "currtime" is dropped when the car is unplugged. As
+    // "currtime" also ends a disable made with "ena 0", none goes out while the last "ena" asked
+    // for was "ena 0" (the release is then not sent; the control repeats it after its "ena 1").
+    // A station that refuses "currtime" (older firmware: "TCH-ERR") gets every release as
+    // "curr" from then on, logged once.
+    //
     // Sends one command's wire text when it changes what the station holds, and returns its
     // status: 0 for "TCH-OK", Refused for "TCH-ERR", the transport's code otherwise. A value the
     // station already holds is not sent again (0 without traffic). A command that may not go
@@ -70,7 +77,7 @@ public:
     // "report 1" at the first read and when the station answers again after being absent, and
     // "report 100" at the first read, when the plug crosses the connected threshold (a session
     // starts or ends) and while the detail window is open; copies each valid one into WallboxV.
-    // Then sends what waited for its turn and, while the failsafe is set, the "curr" that
+    // Then sends what waited for its turn and, while the failsafe is set, the release that
     // keeps it from firing when due. 0 when every report asked for was valid, else the code of
     // the failed exchange (-7 for an answer that is not the valid report);
     // DeviceWatch::Absent (-11) without traffic while the station is absent and not due for a
@@ -93,6 +100,13 @@ private:
     void Hold(const wxString& wire);
     void SendHeld(const wxString& ip);
     void KeepFailsafeQuiet(const wxString& ip);
+    void NoteEnableWish(const wxString& wire);
+    wxString AsSent(const wxString& wire) const;
+    int32_t FallBackToPermanent(const wxString& ip, const wxString& timed);
+
+    bool disableWanted = false;  // the last "ena" asked for was "ena 0"
+    bool permanentOnly = false;  // the station refused "currtime": releases go as "curr"
+    bool timedTaken = false;     // the station has acknowledged a "currtime"
 
     wxString stationIp;  // the station the memory below is about
     KebaPacing pacing;

@@ -2,12 +2,16 @@
 #include "KebaCommandMemory.h"
 
 namespace {
-bool KeepsTheFailsafeQuiet(const wxString& kind) { return kind == "curr" || kind == "ena"; }
+bool KeepsTheFailsafeQuiet(const wxString& kind) {
+    return kind == "curr" || kind == "currtime" || kind == "ena";
+}
 }  // namespace
 
 wxString KebaCommandMemory::Kind(const wxString& wire) {
     const wxString word = wire.BeforeFirst(' ');
-    if (word == "curr" || word == "display" || word == "ena" || word == "failsafe") return word;
+    if (word == "curr" || word == "currtime" || word == "display" || word == "ena" ||
+        word == "failsafe")
+        return word;
     return "";
 }
 
@@ -65,9 +69,11 @@ int32_t KebaCommandMemory::LastFailure(const wxString& wire) const {
     return found == failures.end() ? 0 : found->second;
 }
 
-wxString KebaCommandMemory::RefreshDue(int64_t nowMs, double failsafeTimeoutS) const {
+wxString KebaCommandMemory::RefreshDue(int64_t nowMs, double failsafeTimeoutS,
+                                       bool timedAllowed) const {
     if (!RefreshIsDue(nowMs, failsafeTimeoutS)) return "";
-    for (const char* kind : {"curr", "ena"}) {
+    for (const char* kind : {"curr", "currtime", "ena"}) {
+        if (!timedAllowed && wxString(kind) == "currtime") continue;
         const auto known = told.find(kind);
         if (known != told.end()) return known->second;
     }

@@ -7,15 +7,15 @@
 // The station keeps a setting until it is told otherwise, and its programming guide asks for
 // at least RepeatMs between two sendings of the same command. The control, though, repeats its
 // release and its display text every cycle. This memory knows, per command ("curr",
-// "display", "ena", "failsafe"), the value the station acknowledged last, and when each text
-// last left. Other texts ("start", "stop") are not remembered: each goes out as asked.
+// "currtime", "display", "ena", "failsafe"), the value the station acknowledged last, and when
+// each text last left. Other texts ("start", "stop") are not remembered: each goes out as asked.
 //
 // "TCH-OK" only says that the datagram arrived; a "TCH-ERR" or no answer leaves the value
 // untold, so the next call sends it again (once RepeatMs have passed since it left).
 //
-// The station's failsafe falls back to its failsafe current when no "curr" or "ena" came within
-// its timeout. While it is set, the told "curr" (or "ena") is due again after half the timeout,
-// so it never fires while the program runs.
+// The station's failsafe falls back to its failsafe current when no "curr", "currtime" or "ena"
+// came within its timeout. While it is set, the told release (or "ena") is due again after half
+// the timeout, so it never fires while the program runs.
 class KebaCommandMemory {
 public:
     static constexpr int64_t RepeatMs = 5000;
@@ -37,8 +37,13 @@ public:
     // The failure of the last sending of this text, 0 when it did not fail.
     int32_t LastFailure(const wxString& wire) const;
 
-    // The told "curr" (else "ena") when the failsafe needs it now; "" when nothing is due.
-    wxString RefreshDue(int64_t nowMs, double failsafeTimeoutS) const;
+    // The told release (else "ena") when the failsafe needs it now; "" when nothing is due.
+    // A "currtime" is chosen only with timedAllowed: it would also end a disable.
+    wxString RefreshDue(int64_t nowMs, double failsafeTimeoutS, bool timedAllowed) const;
+
+    // The station has dropped what it held of this command ("currtime" when the car is
+    // unplugged): the next one goes out again.
+    void Untell(const wxString& kind) { told.erase(kind); }
 
     // The station may have restarted with its own settings (it was away): every value is
     // untold again. When each text left is kept: the pace of the wire does not change.
@@ -51,6 +56,6 @@ private:
     std::map<wxString, wxString> told;        // by kind: the acknowledged text
     std::map<wxString, int64_t> sentAt;        // by text: when it last left (last RepeatMs)
     std::map<wxString, int32_t> failures;      // by text: the failure of its last sending
-    bool lifeSign = false;                     // a "curr" or "ena" was acknowledged
+    bool lifeSign = false;                     // a release or "ena" was acknowledged
     int64_t lifeSignMs = 0;                    // when
 };

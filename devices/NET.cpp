@@ -10,10 +10,12 @@ std::function<int32_t(const wxString&)> NET::commandHook;
 PlantPort* NET::plant = nullptr;
 
 namespace {
-const char* const kNone = "Nicht vorhanden";
-const char* const kS10 = "S10 E3DC";
-const char* const kKeba = "KEBA P30";
-const char* const kPhoenix = "Phoenix Contact IEC61851-1";
+// Wide, so that comparing a configured name with them converts nothing: a simulated run asks
+// the facade many thousand times a second.
+const wchar_t* const kNone = L"Nicht vorhanden";
+const wchar_t* const kS10 = L"S10 E3DC";
+const wchar_t* const kKeba = L"KEBA P30";
+const wchar_t* const kPhoenix = L"Phoenix Contact IEC61851-1";
 
 // The tag the program shows the station with every start and stop.
 const char* const kRfidTag = "6de9e5a97615663795";
@@ -86,7 +88,8 @@ wxString NET::KebaCommand(const wxString& cmd) {
     }
     // The rest keeps its leading blank, so "freigeben 6000" goes out with two blanks.
     if (cmd.StartsWith("Anzeige", &rest)) return "display 0 1 300 0 " + rest;
-    if (cmd.StartsWith("freigeben", &rest)) return "curr " + rest;
+    // The non-permanent release the station's guide recommends, taken 1 s after it arrives.
+    if (cmd.StartsWith("freigeben", &rest)) return "currtime " + rest.Strip(wxString::both) + " 1";
     if (cmd.StartsWith("Start")) return wxString("start ") + kRfidTag;
     if (cmd.StartsWith("Stop")) return wxString("stop ") + kRfidTag;
     return "";
@@ -108,7 +111,7 @@ int32_t NET::SendToStation(const wxString& cmd, bool always) {
         return P30.Command(ip, KebaCommand(cmd), always);
     }
     if (device == kPhoenix) {
-        if (cmd == "enable" || cmd == "disable" || cmd.StartsWith("freigeben")) {
+        if (cmd == L"enable" || cmd == L"disable" || cmd.StartsWith(L"freigeben")) {
             if (plant) return plant->Command(cmd);
             PHOENIX1 controller;
             return controller.WriteRegister(ip, cmd);

@@ -144,8 +144,9 @@ bool ParseEnergyLine(const wxString& line, EnergySample& out) {
     wxDateTime dt;
     wxString::const_iterator parsedEnd;
     if (!dt.ParseFormat(stamp, kStampFormat, wxDefaultDateTime, &parsedEnd)) return false;
-    dt.SetSecond(0);
     EnergySample s;
+    s.sekunde = dt.GetSecond();
+    dt.SetSecond(0);
     if (!ToEpoch(dt, s.time)) return false;
     wxString rest = solar + 7 < line.size() ? line.substr(solar + 7) : wxString();
     int32_t* const targets[] = {&s.solar, &s.netz, &s.speicher, &s.haus, &s.wallbox};
@@ -235,6 +236,7 @@ bool EnergyLineReader::ReadWritten(const char* begin, const char* end, EnergySam
     if (end - begin < 27 || std::memcmp(begin + 19, " Solar: ", 8) != 0) return false;
     EnergySample s;
     if (!StampTicks(begin, s.time)) return false;
+    s.sekunde = (begin[17] - '0') * 10 + (begin[18] - '0');  // two digits, StampTicks checked
     const char* p = begin + 27;
     // The released power after the last label must be there (see HasNumber) but is not
     // read.
@@ -260,6 +262,7 @@ EnergyLineReader::Result EnergyLineReader::Read(const char* begin, const char* e
     if (!solar) return Ignored;
     EnergySample s;
     if (solar - begin != 20 || begin[19] != ' ' || !StampTicks(begin, s.time)) return NeedsText;
+    s.sekunde = (begin[17] - '0') * 10 + (begin[18] - '0');
     const char* rest = end - solar > 7 ? solar + 7 : end;
     int32_t* const targets[] = {&s.solar, &s.netz, &s.speicher, &s.haus, &s.wallbox};
     for (size_t k = 0; k < 5; ++k)

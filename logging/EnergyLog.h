@@ -11,6 +11,7 @@
 struct EnergySample {
     int32_t time = 0;
     int32_t solar = 0, netz = 0, speicher = 0, haus = 0, wallbox = 0;
+    int32_t sekunde = 0;  // the stamp's seconds, for a reader that needs the exact time
     bool operator==(const EnergySample& o) const {
         return time == o.time && solar == o.solar && netz == o.netz && speicher == o.speicher &&
                haus == o.haus && wallbox == o.wallbox;

@@ -57,13 +57,15 @@ double Anlagenmodell::OfferA() const {
     return std::min(offered, TaperLimitA());
 }
 
-double Anlagenmodell::SpareForCarW() const {
+double Anlagenmodell::SpareForCarW(bool inStationSteps) const {
     if (!plugged || CarFull()) return 0;
     double spare = solarNow - houseNow;
     if (batteryFirst && battery.socPercent < 100) spare -= battery.maxChargeW;
     const double perAmpere = phaseVolt * car.phases;
-    if (spare < car.minCurrentA * perAmpere) return 0;
-    return std::min(spare, TaperLimitA() * perAmpere);
+    double amperes = std::min(spare / perAmpere, TaperLimitA());
+    if (amperes < car.minCurrentA) return 0;
+    if (inStationSteps && station == StationTyp::Phoenix) amperes = std::floor(amperes);
+    return amperes * perAmpere;
 }
 
 void Anlagenmodell::Step(int64_t dtMs) {
@@ -205,17 +207,19 @@ void Anlagenmodell::ReadPhoenix() {
     }
 }
 
+// Wide texts: the comparisons convert nothing.
 int32_t Anlagenmodell::Command(const wxString& command) {
-    if (command == "enable") {
+    if (command == L"enable") {
         if (!stationOn) ++sums.enables;
         stationOn = true;
-    } else if (command == "disable") {
+    } else if (command == L"disable") {
         if (stationOn) ++sums.disables;
         stationOn = false;
-    } else if (command.StartsWith("freigeben")) {
+    } else if (command.compare(0, 9, L"freigeben", 9) == 0) {
         double milliamp = NumberAfter(command, 9);
         // The charge controller holds whole amperes.
-        if (station == StationTyp::Phoenix) milliamp = std::min(255.0, std::trunc(milliamp / 1000)) * 1000;
+        if (station == StationTyp::Phoenix)
+            milliamp = std::min(255.0, std::trunc(milliamp / 1000)) * 1000;
         if (milliamp != settingMa && stationOn) ++sums.releaseChanges;
         settingMa = milliamp;
     }

@@ -47,7 +47,7 @@ public:
         double gridImportWh = 0, gridExportWh = 0;
         double batteryChargeWh = 0, batteryDischargeWh = 0;
         // What the plant had to spare for the car while it could take it (plugged, not full, at
-        // least its minimum power), and how much of that reached the car.
+        // least its minimum power, in the station's steps), and how much of that reached the car.
         double spareForCarWh = 0, spareReachedCarWh = 0;
         int32_t enables = 0, disables = 0;       // the station switched on, off
         int32_t releaseChanges = 0;              // new current settings while switched on
@@ -87,8 +87,11 @@ public:
     double SettingMa() const { return settingMa; }  // the current the station holds, mA
     // The current the car may take now: the offer within the car's limits (0 when none).
     double OfferA() const;
-    // What the plant has to spare for the car now (W; see Counters::spareForCarWh).
-    double SpareForCarW() const;
+    // What the plant has to spare for the car now (W; see Counters::spareForCarWh): what the
+    // sun leaves the house (and the battery, when it comes first), when it is at least the
+    // car's minimum, up to the car's limit. The car takes current in the station's steps (the
+    // charge controller's whole amperes); inStationSteps counts the spare in them.
+    double SpareForCarW(bool inStationSteps = true) const;
     const Counters& Sums() const { return sums; }
 
 private:

@@ -25,6 +25,24 @@ CONFIG Konfiguration(StationTyp station) {
     return c;
 }
 
+// A control that has never run, with the settings of parameter (which may be one that ran).
+cRegelung Parameter(const cRegelung& p) {
+    cRegelung r;
+    r.nurSonne = p.nurSonne;
+    r.initBilanz = p.initBilanz;
+    r.Ladebilanz = p.Ladebilanz;
+    r.maxBezug = p.maxBezug;
+    r.maxLadeStrom = p.maxLadeStrom;
+    r.timerBezug = p.timerBezug;
+    r.failsafeTimeout = p.failsafeTimeout;
+    r.failsafeStrom = p.failsafeStrom;
+    r.speicherFirst = p.speicherFirst;
+    r.speicher2Car = p.speicher2Car;
+    r.speicherMinimum = p.speicherMinimum;
+    r.maxSpeicherEntladung = p.maxSpeicherEntladung;
+    return r;
+}
+
 // Every record and counter of the control back to its start-up value.
 void Startwerte(const Anlagenmodell& anlage, const cRegelung& parameter, int32_t sliderW) {
     WR = Wechselrichter();
@@ -40,7 +58,7 @@ void Startwerte(const Anlagenmodell& anlage, const cRegelung& parameter, int32_t
     Auto.Daten.Modell = "Modellfahrzeug";
     Auto.Daten.Phasen = anlage.car.phases;
     Auto.Daten.Kapazitaet = anlage.car.capacityWh / 1000;
-    Regelung = parameter;
+    Regelung = Parameter(parameter);
     Anlagenkonfig = Konfiguration(anlage.station);
     SliderValue = sliderW;
     RegelCounter = 30;

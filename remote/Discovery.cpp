@@ -1,91 +1,129 @@
 // Home Assistant's MQTT discovery configs.
 #include "Discovery.h"
-#include "StateValues.h"
+#include <algorithm>
+#include <nlohmann/json.hpp>
 
 #ifndef ORVENTO_VERSION
 #define ORVENTO_VERSION "unknown"
 #endif
 
 namespace {
-// One entity: the component, its object (the state topic's last name), and the JSON members
-// that tell Home Assistant what it measures.
+using nlohmann::json;
+
+// Whose availability an entity follows besides the program's own "<Thema>/status".
+enum class Follows { Program, Site, Station };
+
+// One entity: the component, its object (the state topic's last name), its name and the
+// members that tell Home Assistant what it measures.
 struct Entity {
     const char* component;
     const char* object;
     const char* topic;  // below "<Thema>/"
     const char* name;
-    const char* extra;  // further JSON members, each preceded by a comma
+    Follows follows;
+    json extra;
 };
 
-const Entity kEntities[] = {
-    {"sensor", "pvPower", "site/pvPower", "PV-Leistung",
-     R"(,"device_class":"power","unit_of_measurement":"W","state_class":"measurement")"},
-    {"sensor", "homePower", "site/homePower", "Hausverbrauch",
-     R"(,"device_class":"power","unit_of_measurement":"W","state_class":"measurement")"},
-    {"sensor", "gridPower", "site/gridPower", "Netzbezug",
-     R"(,"device_class":"power","unit_of_measurement":"W","state_class":"measurement")"},
-    {"sensor", "batteryPower", "site/batteryPower", "Batterie-Entladung",
-     R"(,"device_class":"power","unit_of_measurement":"W","state_class":"measurement")"},
-    {"sensor", "batterySoc", "site/batterySoc", "Batterie-Ladestand",
-     R"(,"device_class":"battery","unit_of_measurement":"%","state_class":"measurement")"},
-    {"sensor", "mode", "loadpoint/mode", "Lademodus",
-     R"(,"device_class":"enum","options":["sonne","direkt"],"icon":"mdi:solar-power")"},
-    {"binary_sensor", "connected", "loadpoint/connected", "Fahrzeug verbunden",
-     R"(,"device_class":"plug","payload_on":"true","payload_off":"false")"},
-    {"binary_sensor", "charging", "loadpoint/charging", "Lädt",
-     R"(,"device_class":"battery_charging","payload_on":"true","payload_off":"false")"},
-    {"sensor", "chargePower", "loadpoint/chargePower", "Ladeleistung",
-     R"(,"device_class":"power","unit_of_measurement":"W","state_class":"measurement")"},
-    {"sensor", "offeredCurrent", "loadpoint/offeredCurrent", "Freigegebener Ladestrom",
-     R"(,"device_class":"current","unit_of_measurement":"mA","state_class":"measurement")"},
-    {"sensor", "maxCurrent", "loadpoint/maxCurrent", "Ladestrom-Grenze",
-     R"(,"device_class":"current","unit_of_measurement":"mA","state_class":"measurement")"},
-    {"sensor", "sessionEnergy", "loadpoint/sessionEnergy", "Geladene Energie",
-     R"(,"device_class":"energy","unit_of_measurement":"Wh","state_class":"total_increasing")"},
-    {"sensor", "sessionGridEnergy", "loadpoint/sessionGridEnergy", "Geladene Netzenergie",
-     R"(,"device_class":"energy","unit_of_measurement":"Wh","state_class":"total_increasing")"},
-    {"sensor", "sessionSolarPercentage", "loadpoint/sessionSolarPercentage", "Solaranteil",
-     R"(,"unit_of_measurement":"%","state_class":"measurement","icon":"mdi:solar-power")"},
-    {"sensor", "vehicle", "loadpoint/vehicle", "Fahrzeug", R"(,"icon":"mdi:car-electric")"},
-    {"sensor", "stationStatus", "loadpoint/stationStatus", "Wallbox-Status",
-     R"(,"icon":"mdi:ev-station")"},
-};
-
-// The two controls, offered only with Fernsteuerung=1. Their command topics are the set topics;
-// the number's range is what a set message may name, the control clamps to its own limit.
-const Entity kControls[] = {
-    {"select", "modeSet", "loadpoint/mode", "Lademodus wählen",
-     R"(,"options":["sonne","direkt"],"command_topic":"%BASE%/loadpoint/mode/set")"},
-    {"number", "maxCurrentSet", "loadpoint/maxCurrent", "Ladestrom begrenzen",
-     R"(,"device_class":"current","unit_of_measurement":"mA","min":6000,"max":32000,)"
-     R"("step":100,"mode":"box","command_topic":"%BASE%/loadpoint/maxCurrent/set")"},
-};
-
-std::string Replaced(std::string text, const std::string& base) {
-    const std::string mark = "%BASE%";
-    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
-        text.replace(at, mark.size(), base), at += base.size();
-    return text;
+json Measured(const char* deviceClass, const char* unit) {
+    json j = {{"unit_of_measurement", unit}, {"state_class", "measurement"}};
+    if (deviceClass) j["device_class"] = deviceClass;
+    return j;
 }
 
-std::string Device(const std::string& id) {
-    return R"({"identifiers":[)" + JsonString("orvento_" + id) +
-           R"(],"name":"Pellumo","manufacturer":"Orvento","model":"Orvento Solarladeregelung",)"
-           R"("sw_version":")" ORVENTO_VERSION R"("})";
+// A counter the Energy dashboard offers: it only grows.
+json Counter() {
+    return {{"device_class", "energy"}, {"unit_of_measurement", "Wh"},
+            {"state_class", "total_increasing"}};
+}
+
+json Flag(const char* deviceClass) {
+    return {{"device_class", deviceClass}, {"payload_on", "true"}, {"payload_off", "false"}};
+}
+
+std::vector<Entity> Entities() {
+    const json power = Measured("power", "W");
+    return {
+        {"sensor", "pvPower", "site/pvPower", "PV-Leistung", Follows::Site, power},
+        {"sensor", "homePower", "site/homePower", "Hausverbrauch", Follows::Site, power},
+        {"sensor", "gridPower", "site/gridPower", "Netzbezug", Follows::Site, power},
+        {"sensor", "batteryPower", "site/batteryPower", "Batterie-Entladung", Follows::Site, power},
+        {"sensor", "batterySoc", "site/batterySoc", "Batterie-Ladestand", Follows::Site,
+         Measured("battery", "%")},
+        {"sensor", "gridImportEnergy", "site/gridImportEnergy", "Netzbezug Energie",
+         Follows::Site, Counter()},
+        {"sensor", "gridExportEnergy", "site/gridExportEnergy", "Netzeinspeisung Energie",
+         Follows::Site, Counter()},
+        {"sensor", "pvEnergy", "site/pvEnergy", "PV-Erzeugung", Follows::Site, Counter()},
+        {"sensor", "batteryChargeEnergy", "site/batteryChargeEnergy", "Batterie geladen",
+         Follows::Site, Counter()},
+        {"sensor", "batteryDischargeEnergy", "site/batteryDischargeEnergy", "Batterie entladen",
+         Follows::Site, Counter()},
+        {"sensor", "mode", "loadpoint/mode", "Lademodus", Follows::Program,
+         {{"device_class", "enum"}, {"options", {"sonne", "direkt"}}, {"icon", "mdi:solar-power"}}},
+        {"binary_sensor", "connected", "loadpoint/connected", "Fahrzeug verbunden",
+         Follows::Station, Flag("plug")},
+        {"binary_sensor", "charging", "loadpoint/charging", "Lädt", Follows::Station,
+         Flag("battery_charging")},
+        {"sensor", "chargePower", "loadpoint/chargePower", "Ladeleistung", Follows::Station, power},
+        {"sensor", "offeredCurrent", "loadpoint/offeredCurrent", "Freigegebener Ladestrom",
+         Follows::Station, Measured("current", "mA")},
+        {"sensor", "maxCurrent", "loadpoint/maxCurrent", "Ladestrom-Grenze", Follows::Program,
+         Measured("current", "mA")},
+        {"sensor", "sessionEnergy", "loadpoint/sessionEnergy", "Geladene Energie",
+         Follows::Station, Counter()},
+        {"sensor", "sessionGridEnergy", "loadpoint/sessionGridEnergy", "Geladene Netzenergie",
+         Follows::Station, Counter()},
+        {"sensor", "sessionSolarPercentage", "loadpoint/sessionSolarPercentage", "Solaranteil",
+         Follows::Station, {{"unit_of_measurement", "%"}, {"state_class", "measurement"},
+                            {"icon", "mdi:solar-power"}}},
+        {"sensor", "totalEnergy", "loadpoint/totalEnergy", "Wallbox Energie gesamt",
+         Follows::Station, Counter()},
+        {"sensor", "vehicle", "loadpoint/vehicle", "Fahrzeug", Follows::Program,
+         {{"icon", "mdi:car-electric"}}},
+        {"sensor", "stationStatus", "loadpoint/stationStatus", "Wallbox-Status", Follows::Station,
+         {{"icon", "mdi:ev-station"}}},
+    };
+}
+
+// The two controls, offered only with Fernsteuerung=1. Their command topics are the set topics;
+// the number's range is the one the control takes.
+std::vector<Entity> Controls(const std::string& base, int maxLadeStrom) {
+    return {
+        {"select", "modeSet", "loadpoint/mode", "Lademodus wählen", Follows::Program,
+         {{"options", {"sonne", "direkt"}}, {"command_topic", base + "/loadpoint/mode/set"}}},
+        {"number", "maxCurrentSet", "loadpoint/maxCurrent", "Ladestrom begrenzen",
+         Follows::Program,
+         {{"device_class", "current"}, {"unit_of_measurement", "mA"}, {"min", 6000},
+          {"max", std::max(6000, maxLadeStrom)}, {"step", 100}, {"mode", "box"},
+          {"command_topic", base + "/loadpoint/maxCurrent/set"}}},
+    };
+}
+
+json Device(const std::string& id) {
+    return {{"identifiers", {"orvento_" + id}}, {"name", "Pellumo"}, {"manufacturer", "Orvento"},
+            {"model", "Orvento Solarladeregelung"}, {"sw_version", ORVENTO_VERSION}};
+}
+
+json Availability(const std::string& base, Follows follows) {
+    json list = json::array({{{"topic", base + "/status"}}});
+    if (follows == Follows::Site) list.push_back({{"topic", base + "/site/status"}});
+    if (follows == Follows::Station) list.push_back({{"topic", base + "/loadpoint/status"}});
+    return list;
 }
 
 DiscoveryMessage Config(const Entity& e, const std::string& base, const std::string& id) {
     const std::string topic = std::string("homeassistant/") + e.component + "/orvento_" + id +
                               "/" + e.object + "/config";
-    std::string json = "{\"name\":" + JsonString(e.name);
-    json += ",\"unique_id\":" + JsonString("orvento_" + id + "_" + e.object);
-    json += ",\"state_topic\":" + JsonString(base + "/" + e.topic);
-    json += ",\"availability_topic\":" + JsonString(base + "/status");
-    json += R"(,"payload_available":"online","payload_not_available":"offline")";
-    const std::string quoted = JsonString(base);  // the base as it stands inside a JSON string
-    json += Replaced(e.extra, quoted.substr(1, quoted.size() - 2));
-    json += ",\"device\":" + Device(id) + "}";
-    return {topic, json};
+    json config = {{"name", e.name},
+                   {"unique_id", "orvento_" + id + "_" + e.object},
+                   {"state_topic", base + "/" + e.topic},
+                   {"availability", Availability(base, e.follows)},
+                   {"availability_mode", "all"},
+                   {"payload_available", "online"},
+                   {"payload_not_available", "offline"},
+                   {"device", Device(id)}};
+    config.update(e.extra);
+    return {topic, config.dump(-1, ' ', false, json::error_handler_t::replace)};
 }
 }  // namespace
 
@@ -105,12 +143,12 @@ std::string InstallationId(const wxString& thema) {
     return id;
 }
 
-std::vector<DiscoveryMessage> DiscoveryConfigs(const Fernzugriff& settings) {
+std::vector<DiscoveryMessage> DiscoveryConfigs(const Fernzugriff& settings, int maxLadeStrom) {
     const std::string base = BaseTopic(settings.MqttThema);
     const std::string id = InstallationId(settings.MqttThema);
     std::vector<DiscoveryMessage> configs;
-    for (const Entity& e : kEntities) configs.push_back(Config(e, base, id));
-    for (const Entity& e : kControls) {
+    for (const Entity& e : Entities()) configs.push_back(Config(e, base, id));
+    for (const Entity& e : Controls(base, maxLadeStrom)) {
         DiscoveryMessage control = Config(e, base, id);
         if (!settings.Fernsteuerung) control.payload.clear();
         configs.push_back(control);

@@ -18,6 +18,7 @@ std::string InstallationId(const wxString& thema);
 std::string BaseTopic(const wxString& thema);
 
 // Every config for these settings: the sensors and binary sensors, and the select and number
-// when Fernsteuerung=1 (with Fernsteuerung=0 their empty payload removes them, so a control
-// switched off does not linger in Home Assistant).
-std::vector<DiscoveryMessage> DiscoveryConfigs(const Fernzugriff& settings);
+// (range 6000 mA to maxLadeStrom) when Fernsteuerung=1 (with Fernsteuerung=0 their empty
+// payload removes them, so a control switched off does not linger in Home Assistant). The
+// plant's sensors are available only while both the program and their part say "online".
+std::vector<DiscoveryMessage> DiscoveryConfigs(const Fernzugriff& settings, int maxLadeStrom);

@@ -33,6 +33,7 @@ const Key kKeys[] = {
     {"HttpPort", nullptr, &Fernzugriff::HttpPort},
     {"HttpAdresse", &Fernzugriff::HttpAdresse, nullptr},
     {"HttpPasswort", &Fernzugriff::HttpPasswort, nullptr},
+    {"HttpNamen", &Fernzugriff::HttpNamen, nullptr},
 };
 
 // Creates the file private, or makes an existing one private, before it is replaced: the rewrite

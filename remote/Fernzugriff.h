@@ -15,6 +15,9 @@ struct Fernzugriff {
     int HttpPort = 0;  // 0: status page off
     wxString HttpAdresse = "127.0.0.1";
     wxString HttpPasswort;
+    // Names under which the page is reached besides its address (e.g. "pellumo.fritz.box"),
+    // separated by blanks or commas; a request naming any other host is refused.
+    wxString HttpNamen;
 
     // Reads the file; a missing or unreadable file gives the defaults.
     static Fernzugriff Load(const wxString& path = "Fernzugriff.cfg");

@@ -78,14 +78,15 @@ void FernzugriffDlg::CreateControls() {
     m_httpPort = Row("Port (0 = aus):", 200, 264, 64);
     m_httpAdresse = Row("Adresse:", 480, 264, 120);
     m_httpPasswort = Row("Passwort:", 200, 292, 200, wxTE_PASSWORD);
+    m_httpNamen = Row("Namen im Netz:", 200, 320, 280);
     new wxStaticText(this, wxID_ANY,
                      Text("127.0.0.1: nur dieser Rechner; 0.0.0.0: das ganze Heimnetz"),
-                     wxPoint(200, 322));
+                     wxPoint(200, 350));
     m_mqttPortHinweis = Hint(m_mqttPort, "kein Port");
     m_httpPortHinweis = Hint(m_httpPort, "kein Port");
     m_offenHinweis = Hint(m_httpPasswort, "im Heimnetz offen: Passwort setzen!");
-    Button1 = new wxButton(this, wxID_OK, Text("Ok"), wxPoint(192, 352));
-    Button2 = new wxButton(this, wxID_CANCEL, Text("CANCEL"), wxPoint(304, 352));
+    Button1 = new wxButton(this, wxID_OK, Text("Ok"), wxPoint(192, 384));
+    Button2 = new wxButton(this, wxID_CANCEL, Text("CANCEL"), wxPoint(304, 384));
 }
 
 void FernzugriffDlg::OnText(wxCommandEvent& event) {
@@ -112,6 +113,7 @@ void FernzugriffDlg::OnInit(const Fernzugriff& s) {
     m_httpPort->ChangeValue(wxString::Format("%d", s.HttpPort));
     m_httpAdresse->ChangeValue(s.HttpAdresse);
     m_httpPasswort->ChangeValue(s.HttpPasswort);
+    m_httpNamen->ChangeValue(s.HttpNamen);
     UpdateHints();
 }
 
@@ -128,6 +130,7 @@ Fernzugriff FernzugriffDlg::Values() const {
     if (!KeinPort(m_httpPort->GetValue(), true)) s.HttpPort = wxAtoi(m_httpPort->GetValue());
     s.HttpAdresse = wxString(m_httpAdresse->GetValue()).Trim(true).Trim(false);
     s.HttpPasswort = m_httpPasswort->GetValue();
+    s.HttpNamen = wxString(m_httpNamen->GetValue()).Trim(true).Trim(false);
     return s;
 }
 

@@ -29,6 +29,7 @@ public:
     wxTextCtrl* m_httpPort = nullptr;
     wxTextCtrl* m_httpAdresse = nullptr;
     wxTextCtrl* m_httpPasswort = nullptr;
+    wxTextCtrl* m_httpNamen = nullptr;
     wxStaticText* m_mqttPortHinweis = nullptr;
     wxStaticText* m_httpPortHinweis = nullptr;
     wxStaticText* m_offenHinweis = nullptr;

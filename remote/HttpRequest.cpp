@@ -1,8 +1,7 @@
-// Reading the head of an HTTP request.
+// The checks of an HTTP request that need no server: credentials and the Host header.
 #include "HttpRequest.h"
 #include <algorithm>
 #include <cctype>
-#include <vector>
 
 namespace {
 std::string Lower(std::string text) {
@@ -16,75 +15,87 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The lines of the head without their line ends; the blank last line is dropped.
-std::vector<std::string> Lines(const std::string& head) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < head.size()) {
-        size_t end = head.find('\n', start);
-        if (end == std::string::npos) end = head.size();
-        std::string line = head.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
-
-bool ParseRequestLine(const std::string& line, HttpRequest& request) {
-    const size_t first = line.find(' ');
-    const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-    if (first == 0 || second == std::string::npos) return false;
-    request.method = line.substr(0, first);
-    const std::string target = line.substr(first + 1, second - first - 1);
-    if (line.compare(second + 1, 5, "HTTP/") != 0) return false;
-    if (target.empty() || target[0] != '/') return false;
-    request.path = target.substr(0, target.find_first_of("?#"));
-    return std::all_of(request.method.begin(), request.method.end(),
-                       [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
-}
-
 // Compares without an early exit, so the time taken does not tell how much of a guess was right.
 bool SameSecret(const std::string& a, const std::string& b) {
     unsigned char differ = a.size() != b.size();
     for (size_t i = 0; i < a.size(); ++i) differ |= a[i] ^ b[i % std::max<size_t>(b.size(), 1)];
     return differ == 0;
 }
+
+bool AllDigits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
+}
+
+// The host of a Host header without its port, lower case; nothing when it is malformed.
+std::optional<std::string> HostName(const std::string& header) {
+    std::string host = Lower(Trimmed(header)), port;
+    if (!host.empty() && host[0] == '[') {
+        const size_t close = host.find(']');
+        if (close == std::string::npos) return std::nullopt;
+        const std::string rest = host.substr(close + 1);
+        if (!rest.empty() && (rest[0] != ':' || !AllDigits(rest.substr(1)))) return std::nullopt;
+        return host.substr(1, close - 1);
+    }
+    const size_t colon = host.find(':');
+    if (colon != std::string::npos) {
+        if (!AllDigits(host.substr(colon + 1))) return std::nullopt;
+        host.erase(colon);
+    }
+    if (!host.empty() && host.back() == '.') host.pop_back();
+    if (host.empty()) return std::nullopt;
+    return host;
+}
+
+// An IPv4 address that came in on an IPv6 socket reads "::ffff:a.b.c.d".
+std::string Unmapped(const std::string& address) {
+    const std::string mapped = "::ffff:";
+    if (address.compare(0, mapped.size(), mapped) == 0 && address.find('.') != std::string::npos)
+        return address.substr(mapped.size());
+    return address;
+}
 }  // namespace
 
-size_t HttpRequest::HeadLength(const std::string& received) {
-    for (size_t at = received.find('\n'); at != std::string::npos;
-         at = received.find('\n', at + 1)) {
-        if (at + 1 < received.size() && received[at + 1] == '\n') return at + 2;
-        if (at + 2 < received.size() && received[at + 1] == '\r' && received[at + 2] == '\n')
-            return at + 3;
-    }
-    return 0;
-}
-
-std::optional<HttpRequest> HttpRequest::Parse(const std::string& head) {
-    const std::vector<std::string> lines = Lines(head);
-    HttpRequest request;
-    if (lines.empty() || !ParseRequestLine(lines[0], request)) return std::nullopt;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const size_t colon = lines[i].find(':');
-        if (colon == std::string::npos || colon == 0) return std::nullopt;
-        if (Lower(lines[i].substr(0, colon)) == "authorization")
-            request.authorization = Trimmed(lines[i].substr(colon + 1));
-    }
-    return request;
-}
-
 bool HttpRequest::PasswordMatches(const std::string& password) const {
-    const size_t blank = authorization.find(' ');
-    if (blank == std::string::npos || Lower(authorization.substr(0, blank)) != "basic")
-        return false;
-    const std::optional<std::string> credentials = DecodeBase64(Trimmed(authorization.substr(blank)));
+    const std::string value = Trimmed(authorization);
+    const size_t blank = value.find(' ');
+    if (blank == std::string::npos || Lower(value.substr(0, blank)) != "basic") return false;
+    const std::optional<std::string> credentials = DecodeBase64(Trimmed(value.substr(blank)));
     if (!credentials) return false;
     const size_t colon = credentials->find(':');
     if (colon == std::string::npos) return false;
     return SameSecret(credentials->substr(colon + 1), password);
+}
+
+bool IsLoopbackAddress(const std::string& address) {
+    const std::string a = Unmapped(Lower(Trimmed(address)));
+    return a.compare(0, 4, "127.") == 0 || a == "::1";
+}
+
+bool HostAllowed(const std::string& header, const std::string& local,
+                 const std::vector<std::string>& names) {
+    if (header.empty()) return true;
+    const std::optional<std::string> host = HostName(header);
+    if (!host) return false;
+    if (*host == "localhost" || IsLoopbackAddress(*host)) return true;
+    if (!local.empty() && *host == Unmapped(Lower(local))) return true;
+    return std::find(names.begin(), names.end(), *host) != names.end();
+}
+
+std::vector<std::string> SplitNames(const std::string& text) {
+    std::vector<std::string> names;
+    std::string name;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == ',' || c == '\t') {
+            if (!name.empty() && name.back() == '.') name.pop_back();
+            if (!name.empty()) names.push_back(Lower(name));
+            name.clear();
+        } else {
+            name += c;
+        }
+    }
+    return names;
 }
 
 std::optional<std::string> DecodeBase64(const std::string& text) {

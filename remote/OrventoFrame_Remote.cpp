@@ -1,4 +1,5 @@
 // The main window's side of the remote view: its start with the control thread and its setup.
+#include "Clock.h"
 #include "ControlThread.h"
 #include "Fernzugriff.h"
 #include "FernzugriffDlg.h"
@@ -12,9 +13,12 @@ void OrventoFrame::StartRemote() {
     remote->onCommand = [](const RemoteCommand& c) {
         Steuerung.Post([c] { ApplyRemoteCommand(c); });
     };
+    remote->onCounter = [](const std::string& topic, int64_t wh) {
+        Steuerung.Post([topic, wh] { ApplyCounterFloor(topic, wh); });
+    };
     RemoteAccess* access = remote.get();
-    Steuerung.SetObserver([access, lastStation = std::string()](const Snapshot& s) mutable {
-        access->Publish(RemoteStateFrom(s, lastStation));
+    Steuerung.SetObserver([access, builder = RemoteStateBuilder()](const Snapshot& s) mutable {
+        access->Publish(builder.From(s, Clock::MonoMs()));
     });
     remote->Apply(Fernzugriff::Load());
 }

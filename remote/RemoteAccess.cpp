@@ -11,7 +11,8 @@ bool SameMqtt(const Fernzugriff& a, const Fernzugriff& b) {
 
 bool SameHttp(const Fernzugriff& a, const Fernzugriff& b) {
     return a.HttpPort == b.HttpPort && a.HttpAdresse == b.HttpAdresse &&
-           a.HttpPasswort == b.HttpPasswort;
+           a.HttpPasswort == b.HttpPasswort && a.HttpNamen == b.HttpNamen &&
+           a.Fernsteuerung == b.Fernsteuerung;
 }
 }  // namespace
 
@@ -28,15 +29,16 @@ void RemoteAccess::Apply(const Fernzugriff& settings) {
         if (mqttChanged) oldMqtt = std::move(mqtt);
         if (httpChanged) oldHttp = std::move(http);
     }
-    oldMqtt.reset();
+    MqttLink::EndWithin(std::move(oldMqtt), kStopMs);
     oldHttp.reset();
 
     std::unique_ptr<MqttLink> newMqtt;
     std::unique_ptr<StatusServer> newHttp;
-    if (mqttChanged && settings.MqttOn()) newMqtt.reset(new MqttLink(settings, onCommand, throttle));
+    if (mqttChanged && settings.MqttOn())
+        newMqtt.reset(new MqttLink(settings, onCommand, throttle, onCounter));
     if (httpChanged && settings.HttpOn()) {
         newHttp.reset(new StatusServer);
-        if (!newHttp->Start(settings.HttpAdresse, settings.HttpPort, settings.HttpPasswort))
+        if (!newHttp->Start(settings, onCommand, throttle))
             newHttp.reset();  // logged; the rest runs on without a page
     }
     std::lock_guard<std::mutex> guard(lock);
@@ -62,6 +64,7 @@ void RemoteAccess::Stop() {
         oldHttp = std::move(http);
         started = false;
     }
+    MqttLink::EndWithin(std::move(oldMqtt), kStopMs);
 }
 
 void RemoteAccess::Publish(const RemoteState& state) {

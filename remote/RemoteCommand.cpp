@@ -1,6 +1,7 @@
 // Set messages: reading their payload, the control's limits and the Event.log text.
 #include "RemoteCommand.h"
 #include <algorithm>
+#include <cctype>
 
 namespace {
 // The highest current a set message may name; larger numbers are typing errors, not limits.
@@ -15,10 +16,10 @@ std::string Trimmed(const std::string& text) {
 }
 }  // namespace
 
-wxString RemoteCommand::LogText() const {
-    if (kind == Kind::Modus)
-        return wxString("Fernsteuerung: Modus ") + (nurSonne ? "sonne" : "direkt");
-    return wxString::Format("Fernsteuerung: Ladestrom %d mA", strom);
+wxString RemoteCommand::LogText(int angewendeterStrom) const {
+    const wxString von = wxString::FromUTF8(("Fernsteuerung über " + quelle + ": ").c_str());
+    if (kind == Kind::Modus) return von + "Modus " + (nurSonne ? "sonne" : "direkt");
+    return von + wxString::Format("Ladestrom %d mA", angewendeterStrom);
 }
 
 int RemoteCommand::ClampCurrent(int mA, int maxLadeStrom) {
@@ -26,7 +27,8 @@ int RemoteCommand::ClampCurrent(int mA, int maxLadeStrom) {
 }
 
 std::optional<RemoteCommand> RemoteCommand::ParseMode(const std::string& payload) {
-    const std::string word = Trimmed(payload);
+    std::string word = Trimmed(payload);
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (word != "sonne" && word != "direkt") return std::nullopt;
     RemoteCommand command;
     command.kind = Kind::Modus;

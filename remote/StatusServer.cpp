@@ -1,172 +1,268 @@
-// The status page's HTTP server on POSIX sockets.
+// The status page's HTTP server on libmicrohttpd.
 #include "StatusServer.h"
+#include "Clock.h"
 #include "Globals.h"
-#include "HttpRequest.h"
 #include "StateValues.h"
 #include "StatusPage.h"
+#include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <fcntl.h>
+#include <microhttpd.h>
 #include <netdb.h>
-#include <poll.h>
+#include <nlohmann/json.hpp>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-std::string Response(const char* status, const char* type, const std::string& body,
-                     const std::string& extraHeaders = "") {
-    return std::string("HTTP/1.1 ") + status + "\r\nContent-Type: " + type +
-           "\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n"
-           "Content-Security-Policy: default-src 'none'; script-src 'unsafe-inline'; "
-           "style-src 'unsafe-inline'; connect-src 'self'; frame-ancestors 'none'\r\n" +
-           extraHeaders + "Connection: close\r\n\r\n" + body;
+HttpAnswer Text(int status, const std::string& text) {
+    HttpAnswer a;
+    a.status = status;
+    a.type = "text/plain; charset=utf-8";
+    a.body = text + "\n";
+    return a;
 }
 
-std::string PlainText(const char* status) {
-    return Response(status, "text/plain; charset=utf-8", std::string(status) + "\n");
+HttpAnswer Document(const char* type, const std::string& body) {
+    HttpAnswer a;
+    a.type = type;
+    a.body = body;
+    return a;
 }
 
-int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+HttpAnswer NotAllowed(bool writes) {
+    HttpAnswer a = Text(405, "405 Method Not Allowed");
+    a.headers.emplace_back("Allow", writes ? "POST" : "GET, HEAD");
+    return a;
 }
 
-void SendAll(int client, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(client, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) return;  // the send timeout or a closed connection: the client is gone
-        done += static_cast<size_t>(n);
+// A write from the page itself: a browser names the page's origin, and a page elsewhere can
+// neither send JSON without asking first (which this server never allows) nor fake its origin.
+bool FromThePage(const HttpRequest& r) {
+    if (r.origin.empty() || r.origin != "http://" + r.host) return false;
+    if (!r.fetchSite.empty() && r.fetchSite != "same-origin") return false;
+    return r.contentType.compare(0, 16, "application/json") == 0;
+}
+
+// The command a write's JSON body asks for: {"mode":"direkt"} or {"maxCurrent":10000}.
+std::optional<RemoteCommand> Command(const std::string& path, const std::string& body) {
+    const nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    if (path == "/api/mode") {
+        const auto mode = j.find("mode");
+        if (mode == j.end() || !mode->is_string()) return std::nullopt;
+        return RemoteCommand::ParseMode(mode->get<std::string>());
     }
+    const auto current = j.find("maxCurrent");
+    if (current == j.end() || !current->is_number_integer()) return std::nullopt;
+    return RemoteCommand::ParseCurrent(std::to_string(current->get<int64_t>()));
 }
 
-// Reads what the client still sends (a request body) for a moment before closing: closing with
-// unread bytes would reset the connection and could take the answer with it.
-void Drain(int client) {
-    ::shutdown(client, SHUT_WR);
-    char sink[4096];
-    pollfd p{client, POLLIN, 0};
-    for (int round = 0; round < 16 && ::poll(&p, 1, 100) > 0; ++round)
-        if (::recv(client, sink, sizeof sink, 0) <= 0) break;
+HttpAnswer Write(const HttpRequest& r) {
+    if (!FromThePage(r)) return Text(403, "403 Forbidden");
+    if (r.bodyTooLarge) return Text(413, "413 Payload Too Large");
+    std::optional<RemoteCommand> command = Command(r.path, r.body);
+    if (!command) return Text(400, "400 Bad Request");
+    command->quelle = "Statusseite " + r.peer;
+    HttpAnswer a = Document("application/json", R"({"angenommen":true})");
+    a.status = 202;  // the control applies it at its next run
+    a.command = command;
+    return a;
+}
+
+std::string Numeric(const sockaddr* address, socklen_t size) {
+    char text[NI_MAXHOST] = "";
+    if (!address || getnameinfo(address, size, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+        return "";
+    return text;
 }
 
 wxString AddressText(const wxString& adresse, int port) {
     return adresse.Find(':') == wxNOT_FOUND ? wxString::Format("%s:%d", adresse, port)
                                             : wxString::Format("[%s]:%d", adresse, port);
 }
-}  // namespace
 
-std::string StatusServer::Answer(const std::string& received, const std::string& password,
-                                 const RemoteState& state) {
-    const size_t head = HttpRequest::HeadLength(received);
-    if (head == 0 && received.size() >= HttpRequest::kMaxHead)
-        return PlainText("431 Request Header Fields Too Large");
-    const std::optional<HttpRequest> request = HttpRequest::Parse(received.substr(0, head));
-    if (head == 0 || !request) return PlainText("400 Bad Request");
-    if (!password.empty() && !request->PasswordMatches(password))
-        return Response("401 Unauthorized", "text/plain; charset=utf-8", "401 Unauthorized\n",
-                        "WWW-Authenticate: Basic realm=\"Pellumo\", charset=\"UTF-8\"\r\n");
-    if (request->method != "GET")
-        return Response("405 Method Not Allowed", "text/plain; charset=utf-8",
-                        "405 Method Not Allowed\n", "Allow: GET\r\n");
-    if (request->path == "/")
-        return Response("200 OK", "text/html; charset=utf-8", StatusPageHtml(state));
-    if (request->path == "/api/state")
-        return Response("200 OK", "application/json", StateJson(state));
-    return PlainText("404 Not Found");
-}
-
-bool StatusServer::Start(const wxString& adresse, int port, const wxString& passwort) {
-    Stop();
-    password = std::string(passwort.utf8_str());
+// The listening socket, made here so a port in use can be told apart from other failures.
+int Listen(const wxString& adresse, int port, int& error) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST | AI_NUMERICSERV;
     addrinfo* found = nullptr;
     const std::string host(adresse.utf8_str()), service = std::to_string(port);
-    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
-        clogg.LogEntryError("Statusseite: Adresse " + AddressText(adresse, port) + " ungültig");
-        return false;
+    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+        error = EINVAL;
+        return -1;
     }
-    listener = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
-    if (listener >= 0) ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    const bool bound = listener >= 0 &&
-                       ::bind(listener, found->ai_addr, found->ai_addrlen) == 0 &&
-                       ::listen(listener, 8) == 0;
-    const int error = errno;
-    ::freeaddrinfo(found);
-    if (!bound || ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        clogg.LogEntryError("Statusseite: " + AddressText(adresse, port) +
-                            (error == EADDRINUSE ? wxString(" belegt")
-                                                 : " nicht nutzbar: " + wxString(strerror(error))));
-        Stop();
-        return false;
+    if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (fd < 0 || bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, 64) != 0) {
+        error = errno;
+        if (fd >= 0) close(fd);
+        fd = -1;
     }
-    thread = std::thread([this] { Run(); });
-    return true;
+    freeaddrinfo(found);
+    return fd;
+}
+}  // namespace
+
+// libmicrohttpd's callbacks: gather a request (its body in pieces), answer it when whole.
+class StatusServerCallbacks {
+public:
+    static MHD_Result Access(void* self, MHD_Connection* c, const char* url, const char* method,
+                             const char*, const char* upload, size_t* uploadSize, void** context) {
+        auto* request = static_cast<HttpRequest*>(*context);
+        if (!request) {
+            *context = request = new HttpRequest;
+            request->method = method;
+            request->path = url;
+            return MHD_YES;
+        }
+        if (*uploadSize > 0) {
+            const size_t room = HttpRequest::kMaxBody - request->body.size();
+            if (*uploadSize > room) request->bodyTooLarge = true;
+            request->body.append(upload, std::min(*uploadSize, room));
+            *uploadSize = 0;
+            return MHD_YES;
+        }
+        return Finish(static_cast<StatusServer*>(self), c, *request);
+    }
+
+    static void Completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+        delete static_cast<HttpRequest*>(*context);
+        *context = nullptr;
+    }
+
+private:
+    static std::string Header(MHD_Connection* c, const char* name) {
+        const char* value = MHD_lookup_connection_value(c, MHD_HEADER_KIND, name);
+        return value ? value : "";
+    }
+
+    static void Addresses(MHD_Connection* c, HttpRequest& r) {
+        const MHD_ConnectionInfo* peer = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        if (peer && peer->client_addr) {
+            const socklen_t size = peer->client_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6)
+                                                                            : sizeof(sockaddr_in);
+            r.peer = Numeric(peer->client_addr, size);
+        }
+        const MHD_ConnectionInfo* fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+        sockaddr_storage local{};
+        socklen_t size = sizeof local;
+        if (fd && getsockname(fd->connect_fd, reinterpret_cast<sockaddr*>(&local), &size) == 0)
+            r.local = Numeric(reinterpret_cast<sockaddr*>(&local), size);
+    }
+
+    static MHD_Result Finish(StatusServer* server, MHD_Connection* c, HttpRequest& r) {
+        r.host = Header(c, MHD_HTTP_HEADER_HOST);
+        r.authorization = Header(c, MHD_HTTP_HEADER_AUTHORIZATION);
+        r.origin = Header(c, "Origin");
+        r.fetchSite = Header(c, "Sec-Fetch-Site");
+        r.contentType = Header(c, MHD_HTTP_HEADER_CONTENT_TYPE);
+        Addresses(c, r);
+        const HttpAnswer a = server->Respond(r, Clock::MonoMs());
+        if (a.command && server->onCommand) server->onCommand(*a.command);
+        MHD_Response* response = MHD_create_response_from_buffer(
+            a.body.size(), const_cast<char*>(a.body.data()), MHD_RESPMEM_MUST_COPY);
+        if (!response) return MHD_NO;
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, a.type.c_str());
+        MHD_add_response_header(response, "Cache-Control", "no-store");
+        MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+        MHD_add_response_header(response, "Content-Security-Policy",
+                                "default-src 'none'; script-src 'unsafe-inline'; "
+                                "style-src 'unsafe-inline'; connect-src 'self'; "
+                                "frame-ancestors 'none'");
+        for (const auto& [name, value] : a.headers)
+            MHD_add_response_header(response, name.c_str(), value.c_str());
+        const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(a.status), response);
+        MHD_destroy_response(response);
+        return queued;
+    }
+};
+
+HttpAnswer StatusServer::Answer(const HttpRequest& r, const PageRules& rules,
+                                const RemoteState& state) {
+    if (!HostAllowed(r.host, r.local, rules.names)) return Text(421, "421 Misdirected Request");
+    if (!rules.password.empty() && !r.PasswordMatches(rules.password)) {
+        HttpAnswer a = Text(401, "401 Unauthorized");
+        a.headers.emplace_back("WWW-Authenticate", "Basic realm=\"Pellumo\", charset=\"UTF-8\"");
+        a.wrongPassword = !r.authorization.empty();
+        return a;
+    }
+    const bool read = r.method == "GET" || r.method == "HEAD";
+    const bool write = r.path == "/api/mode" || r.path == "/api/maxCurrent";
+    HttpAnswer a;
+    if (write && rules.steuerbar) a = r.method == "POST" ? Write(r) : NotAllowed(true);
+    else if (!read) a = NotAllowed(false);
+    else if (r.path == "/") a = Document("text/html; charset=utf-8", StatusPageHtml(state, rules.steuerbar));
+    else if (r.path == "/api/state") a = Document("application/json", StateJson(state));
+    else a = Text(404, "404 Not Found");
+    a.passwordRight = !rules.password.empty();
+    return a;
 }
 
-void StatusServer::Stop() {
-    if (thread.joinable()) {
-        const char byte = 1;
-        if (::write(wake[1], &byte, 1) < 0) {}  // the pipe is never full: one byte ends the thread
-        thread.join();
-    }
-    for (int* fd : {&listener, &wake[0], &wake[1]}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
-}
-
-void StatusServer::Publish(const RemoteState& s) {
-    std::lock_guard<std::mutex> guard(lock);
-    state = s;
-}
-
-void StatusServer::Run() {
-    for (;;) {
-        pollfd p[2] = {{listener, POLLIN, 0}, {wake[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
-        if (p[1].revents) return;
-        if (!(p[0].revents & POLLIN)) continue;
-        const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
-        Serve(client);
-        ::close(client);
-    }
-}
-
-bool StatusServer::ReadHead(int client, std::string& received) {
-    const int64_t deadline = NowMs() + kRequestMs;
-    char buffer[2048];
-    while (HttpRequest::HeadLength(received) == 0 && received.size() < HttpRequest::kMaxHead) {
-        const int64_t left = deadline - NowMs();
-        if (left <= 0) return false;
-        pollfd p[2] = {{client, POLLIN, 0}, {wake[0], POLLIN, 0}};
-        if (::poll(p, 2, static_cast<int>(left)) <= 0 || p[1].revents) return false;
-        const size_t room = std::min(sizeof buffer, HttpRequest::kMaxHead - received.size());
-        const ssize_t n = ::recv(client, buffer, room, 0);
-        if (n <= 0) return false;
-        received.append(buffer, static_cast<size_t>(n));
-    }
-    return true;
-}
-
-void StatusServer::Serve(int client) {
-    // A client that stops reading cannot hold the thread either.
-    const timeval sendLimit{2, 0};
-    ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
-    std::string received;
-    if (!ReadHead(client, received)) return;
+HttpAnswer StatusServer::Respond(const HttpRequest& r, int64_t nowMs) {
     RemoteState shown;
     {
         std::lock_guard<std::mutex> guard(lock);
         shown = state;
     }
-    SendAll(client, Answer(received, password, shown));
-    Drain(client);
+    const int64_t wait = r.authorization.empty() ? 0 : delay.Remaining(r.peer, nowMs);
+    if (wait > 0 && HostAllowed(r.host, r.local, rules.names)) {
+        HttpAnswer a = Text(429, "429 Too Many Requests");
+        a.headers.emplace_back("Retry-After", std::to_string((wait + 999) / 1000));
+        return a;
+    }
+    HttpAnswer a = Answer(r, rules, shown);
+    if (a.wrongPassword) {
+        delay.Wrong(r.peer, nowMs);
+        if (throttle)
+            throttle->Log("statusseite passwort",
+                          "Statusseite: falsches Passwort von " + wxString::FromUTF8(r.peer.c_str()));
+    } else if (a.passwordRight) {
+        delay.Right(r.peer);
+    }
+    return a;
+}
+
+bool StatusServer::Start(const Fernzugriff& s, CommandHandler handler,
+                         std::shared_ptr<ErrorThrottle> t) {
+    Stop();
+    rules.password = std::string(s.HttpPasswort.utf8_str());
+    rules.steuerbar = s.Fernsteuerung == 1 && !rules.password.empty();
+    rules.names = SplitNames(std::string(s.HttpNamen.utf8_str()));
+    onCommand = std::move(handler);
+    throttle = std::move(t);
+    int error = 0;
+    const int fd = Listen(s.HttpAdresse, s.HttpPort, error);
+    const wxString where = AddressText(s.HttpAdresse, s.HttpPort);
+    if (fd < 0) {
+        clogg.LogEntryError("Statusseite: " + where +
+                            (error == EADDRINUSE ? wxString(" belegt")
+                                                 : " nicht nutzbar: " + wxString(strerror(error))));
+        return false;
+    }
+    daemon = MHD_start_daemon(
+        MHD_USE_AUTO_INTERNAL_THREAD, 0, nullptr, nullptr, &StatusServerCallbacks::Access, this,
+        MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT, kConnections,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, kPerAddress, MHD_OPTION_CONNECTION_TIMEOUT, kTimeoutS,
+        MHD_OPTION_NOTIFY_COMPLETED, &StatusServerCallbacks::Completed, this, MHD_OPTION_END);
+    if (!daemon) {
+        close(fd);
+        clogg.LogEntryError("Statusseite: " + where + " nicht nutzbar");
+        return false;
+    }
+    if (!IsLoopbackAddress(std::string(s.HttpAdresse.utf8_str())) && rules.password.empty())
+        clogg.LogEntryError("Statusseite: " + where + " im Heimnetz offen ohne Passwort");
+    return true;
+}
+
+void StatusServer::Stop() {
+    if (daemon) MHD_stop_daemon(daemon);
+    daemon = nullptr;
+}
+
+void StatusServer::Publish(const RemoteState& s) {
+    std::lock_guard<std::mutex> guard(lock);
+    state = s;
 }

@@ -107,6 +107,7 @@ SimKeba::SimKeba(SimContext& context, const in_addr& address)
 }
 
 SimKeba::~SimKeba() {
+    DropTimedCurrent();
     if (fd < 0) return;
     context.loop.Unwatch(fd);
     close(fd);
@@ -183,25 +184,67 @@ std::string SimKeba::Violation(const std::string& request, Steady::time_point no
 bool SimKeba::Refusing(const std::vector<std::string>& words, const std::string& request) {
     if (fault.kind != Fault::Refuse || fault.times == 0) return false;
     if (words.empty() || words[0] == "report") return false;
-    if (!fault.only.empty() && fault.only != request) return false;
+    if (!FaultMeets(request)) return false;
     if (fault.times > 0) --fault.times;
     return true;
 }
 
-int SimKeba::ReleasedMilliamps() const {
-    if (!Released()) return 0;
-    return currUser < currHW ? currUser : currHW;
+bool SimKeba::FaultMeets(const std::string& request) const {
+    if (!fault.only.empty() && fault.only != request) return false;
+    return fault.word.empty() || request.substr(0, request.find(' ')) == fault.word;
 }
 
+int SimKeba::ReleasedMilliamps() const {
+    if (!Released()) return 0;
+    const int current = timerSet ? currTimer : currUser;
+    return current < currHW ? current : currHW;
+}
+
+double SimKeba::OfferMilliamps() const {
+    if (car != Car::Plugged || ReleasedMilliamps() < 6000) return 0;
+    return ReleasedMilliamps();
+}
+
+// Charging (3) once the car has asked for charge after its start delay; ready (2) before.
 int SimKeba::State() const {
     if (car == Car::None) return 1;
     if (!Released()) return 1;
-    return car == Car::Plugged && ReleasedMilliamps() >= 6000 ? 3 : 2;
+    return vehicle.Charging(OfferMilliamps()) ? 3 : 2;
 }
 
 double SimKeba::CarPowerW() const {
     if (State() != 3) return 0;
-    return phases * PhaseVolts * ReleasedMilliamps() / 1000.0;
+    return phases * PhaseVolts * DrawnMilliamps() / 1000.0;
+}
+
+// "currtime": the failsafe hears from the program at once; the current waits for its delay,
+// and a newer one replaces one still waiting.
+void SimKeba::TakeTimedCurrent(long milliamps, long delayS) {
+    sinceCommand = 0;
+    failsafeFired = false;
+    if (pendingTimer >= 0) context.loop.Cancel(pendingTimer);
+    pendingTimer = -1;
+    if (delayS <= 0) return ApplyTimedCurrent(int(milliamps));
+    pendingCurr = int(milliamps);
+    pendingDue = std::chrono::steady_clock::now() + std::chrono::seconds(delayS);
+    pendingTimer = context.loop.After(int(delayS * 1000), [this, milliamps] {
+        pendingTimer = -1;
+        ApplyTimedCurrent(int(milliamps));
+    });
+}
+
+// As the guide has it: the timed current also ends a disable made with "ena 0".
+void SimKeba::ApplyTimedCurrent(int milliamps) {
+    timerSet = true;
+    currTimer = milliamps;
+    enableSys = true;
+}
+
+void SimKeba::DropTimedCurrent() {
+    if (pendingTimer >= 0) context.loop.Cancel(pendingTimer);
+    pendingTimer = -1;
+    timerSet = false;
+    currTimer = 0;
 }
 
 void SimKeba::PlugIn() {
@@ -216,12 +259,14 @@ void SimKeba::PlugIn() {
 // failsafe timeout the station falls back to the failsafe current.
 void SimKeba::Tick(double realSeconds) {
     const double seconds = realSeconds * context.plant.speed;
+    vehicle.Follow(OfferMilliamps(), seconds);
     const double tenthWh = CarPowerW() * seconds / 3600.0 * 10.0;
     energyPresent += tenthWh;
     energyTotal += tenthWh;
     sinceCommand += seconds;
     // As the real station: the failsafe current replaces the user's current once per lapse.
     if (failsafeTimeout > 0 && sinceCommand > failsafeTimeout && !failsafeFired) {
+        DropTimedCurrent();
         currUser = failsafeCurr;
         failsafeFired = true;
         ++failsafeFirings;
@@ -264,6 +309,10 @@ void SimKeba::Apply(const std::vector<std::string>& words) {
         currUser = int(value);
         sinceCommand = 0;
         failsafeFired = false;
+    } else if (name == "currtime" && !oldFirmware && words.size() >= 3 &&
+               ParseInt(words[1], 0, 63000, value) && (value == 0 || value >= 6000) &&
+               ParseInt(words[2], 0, 860400, current)) {
+        TakeTimedCurrent(value, current);
     } else if (name == "failsafe" && words.size() >= 3 && ParseInt(words[1], 0, 600, value) &&
                (value == 0 || value >= 10) && ParseInt(words[2], 0, 63000, current)) {
         // The station takes a failsafe timeout of 0 (off) or 10 ... 600 s only.
@@ -293,14 +342,20 @@ std::string SimKeba::Answer(const std::string& request) {
     if (!words.empty() && words[0] == "failsafe" &&
         (words.size() < 3 || !ParseInt(words[1], 0, 600, timeout) || (timeout > 0 && timeout < 10)))
         return "TCH-ERR:failsafe timeout 0 or 10..600\n";
+    if (!words.empty() && words[0] == "currtime") {
+        long value = 0, delay = 0;
+        if (oldFirmware) return "TCH-ERR:unknown command\n";
+        if (words.size() < 3 || !ParseInt(words[1], 0, 63000, value) ||
+            (value > 0 && value < 6000) || !ParseInt(words[2], 0, 860400, delay))
+            return "TCH-ERR:currtime 0 or 6000..63000 mA, delay 0..860400 s\n";
+    }
     return Ack;
 }
 
 void SimKeba::Reply(const std::string& request, const sockaddr_in& sender) {
     std::string text = Answer(request);
     const bool applies = fault.kind != Fault::None && fault.kind != Fault::Refuse &&
-                         fault.times != 0 &&
-                         (fault.only.empty() || fault.only == request);
+                         fault.times != 0 && FaultMeets(request);
     if (applies) {
         if (fault.times > 0) --fault.times;
         switch (fault.kind) {
@@ -353,6 +408,12 @@ std::string SimKeba::Report1() const {
 
 std::string SimKeba::Report2() const {
     const int released = ReleasedMilliamps();
+    long delayLeft = 0;
+    if (pendingTimer >= 0)
+        delayLeft = long(std::ceil(std::chrono::duration<double>(
+                                       pendingDue - std::chrono::steady_clock::now())
+                                       .count()));
+    const int timer = pendingTimer >= 0 ? pendingCurr : currTimer;
     return ReportText({{"ID", Quoted("2")},
                        {"State", std::to_string(State())},
                        {"Error1", "0"},
@@ -368,8 +429,8 @@ std::string SimKeba::Report2() const {
                        {"Curr user", std::to_string(currUser)},
                        {"Curr FS", std::to_string(failsafeCurr)},
                        {"Tmo FS", std::to_string(failsafeTimeout)},
-                       {"Curr timer", "0"},
-                       {"Tmo CT", "0"},
+                       {"Curr timer", std::to_string(timer)},
+                       {"Tmo CT", std::to_string(delayLeft > 0 ? delayLeft : 0)},
                        {"Setenergy", "0"},
                        {"Output", "0"},
                        {"Input", "0"},
@@ -383,7 +444,7 @@ std::string SimKeba::Report3() const {
     for (int k = 1; k <= 3; ++k) entries.push_back({"U" + std::to_string(k), Number(PhaseVolts)});
     for (int k = 1; k <= 3; ++k)
         entries.push_back({"I" + std::to_string(k),
-                           std::to_string(charging && k <= phases ? ReleasedMilliamps() : 0)});
+                           Number(charging && k <= phases ? DrawnMilliamps() : 0)});
     entries.push_back({"P", Number(CarPowerW() * 1000)});  // mW
     entries.push_back({"PF", charging ? "1000" : "0"});
     entries.push_back({"E pres", Number(energyPresent)});  // 0.1 Wh
@@ -426,6 +487,7 @@ std::string SimKeba::SetFault(const std::vector<std::string>& words) {
     long value = 0;
     for (size_t i = 2; i < words.size(); ++i) {
         if (words[i] == "report" && i + 1 < words.size()) wanted.only = "report " + words[++i];
+        else if (words[i] == "command" && i + 1 < words.size()) wanted.word = words[++i];
         else if (words[i] == "times" && i + 1 < words.size() && ParseInt(words[i + 1], 0, 1000000, value)) {
             wanted.times = int(value);
             ++i;
@@ -451,14 +513,19 @@ std::string SimKeba::SetCar(const std::string& word) {
     else if (word == "full") car = Car::Full;
     else return "error keba: car none|plugged|full";
     if (before == Car::None && car != Car::None) PlugIn();
-    if (before != Car::None && car == Car::None) unplugTime = long(std::time(nullptr));
+    if (before != Car::None && car == Car::None) {
+        unplugTime = long(std::time(nullptr));
+        DropTimedCurrent();  // a "currtime" holds for the car that was plugged in
+    }
     return "ok";
 }
 
 std::string SimKeba::Status() const {
     return "ok state " + std::to_string(State()) + " plug " + (car == Car::None ? "0" : "7") +
            " enable " + (enableSys ? "1" : "0") + " user " + (enableUser ? "1" : "0") +
-           " curr " + std::to_string(currUser) + " phases " + std::to_string(phases) +
+           " curr " + std::to_string(currUser) + " currtime " +
+           std::to_string(timerSet ? currTimer : 0) + " max " +
+           std::to_string(ReleasedMilliamps()) + " phases " + std::to_string(phases) +
            " power " + Number(CarPowerW()) + " failsafe " + std::to_string(failsafeTimeout) +
            " " + std::to_string(failsafeCurr) + " display " + Escaped(display) + " fired " +
            std::to_string(failsafeFirings);
@@ -494,6 +561,12 @@ std::string SimKeba::Control(const std::vector<std::string>& words) {
     }
     if (!words.empty() && words[0] == "fault") return SetFault(words);
     if (words.size() == 2 && words[0] == "car") return SetCar(words[1]);
+    if (words.size() == 3 && words[0] == "car")
+        return vehicle.Control(std::vector<std::string>(words.begin() + 1, words.end()));
+    if (words.size() == 2 && words[0] == "firmware" && (words[1] == "old" || words[1] == "new")) {
+        oldFirmware = words[1] == "old";
+        return "ok";
+    }
     if (words.size() == 2 && words[0] == "push") return SetPush(words[1]);
     if (words.size() == 2 && words[0] == "delay" && ParseInt(words[1], 0, 60000, value)) {
         answerDelayMs = int(value);

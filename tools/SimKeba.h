@@ -1,5 +1,6 @@
 // Simulated KEBA P30 charging station on UDP port 7090 with a car behind it.
 #pragma once
+#include "SimCar.h"
 #include "SimDevice.h"
 #include "SimPlant.h"
 #include <chrono>
@@ -9,20 +10,23 @@
 #include <vector>
 
 // Answers "report 1", "2", "3" and "100" in the station's text format, acknowledges every
-// command with "TCH-OK :done" and applies it; the car draws the released current while the
-// station is enabled. Answers go, as with the real station, to port 7090 of the sender.
+// command with "TCH-OK :done" and applies it; the car (SimCar) follows the released current
+// while the station is enabled. "currtime <mA> <s>" sets a current for this car only: taken
+// after the delay (real time, as the pace below), it then stands for "curr" and ends a
+// disable; unplugging drops it. Old firmware ("firmware old") refuses it with "TCH-ERR". Answers go, as with the real station, to port 7090 of the sender.
 // It holds its clients to the station's programming guide: a datagram within 100 ms of the
 // previous one, anything within 2 s after "ena 0", and the same command (not a report) again
 // within 5 s are ignored (no effect, no answer) and logged for "violations". Its failsafe
-// fires when no "curr" or "ena" came within the timeout.
+// fires when no "curr", "currtime" or "ena" came within the timeout.
 class SimKeba : public SimDevice, public SimCarLoad {
 public:
     SimKeba(SimContext& context, const in_addr& address);
     ~SimKeba() override;
     bool Start(std::string& error) override;
-    // "car none|plugged|full", "phases 1..3", "hw <mA>", "status", "datagrams",
-    // "violations", "strict on|off",
-    // "fault none|silence|late [ms]|garbage|truncated|wrongreport|refuse [report N] [times N]",
+    // "car none|plugged|full", "car delay <s>", "car ramp <A/s>", "phases 1..3", "hw <mA>",
+    // "firmware old|new", "status", "datagrams", "violations", "strict on|off",
+    // "fault none|silence|late [ms]|garbage|truncated|wrongreport|refuse [report N]
+    //  [command WORD] [times N]",
     // "delay <ms>", "push now|each|off".
     std::string Control(const std::vector<std::string>& words) override;
     void Settle() override;
@@ -43,12 +47,14 @@ private:
         Fault kind = Fault::None;
         int ms = 50;
         std::string only;  // only this request ("report 2"); empty for every datagram
+        std::string word;  // only datagrams with this first word ("display"); empty for all
         int times = -1;    // applications left; -1 for ever
     };
 
     void Receive();
     std::string Violation(const std::string& request, Steady::time_point now);
     bool Refusing(const std::vector<std::string>& words, const std::string& request);
+    bool FaultMeets(const std::string& request) const;
     std::string TakeViolations();
     void Reply(const std::string& request, const sockaddr_in& sender);
     void Send(const std::string& text, sockaddr_in to);
@@ -63,6 +69,11 @@ private:
     std::string Report3() const;
     std::string Report100() const;
     int ReleasedMilliamps() const;
+    double OfferMilliamps() const;  // what the car may draw: the release, when it may charge
+    double DrawnMilliamps() const { return vehicle.DrawnMilliamps(OfferMilliamps()); }
+    void TakeTimedCurrent(long milliamps, long delayS);
+    void ApplyTimedCurrent(int milliamps);
+    void DropTimedCurrent();
     bool Released() const { return enableSys && enableUser; }
     void PlugIn();
     std::string SetFault(const std::vector<std::string>& words);
@@ -77,11 +88,18 @@ private:
     int phases = 3;
     int currHW = 32000;  // mA, the station's installed limit
     int currUser = 0;    // mA, set by "curr"
+    bool timerSet = false;   // a "currtime" current stands in for currUser
+    int currTimer = 0;       // mA, that current
+    int pendingTimer = -1;   // loop timer of a "currtime" still in its delay; -1: none
+    int pendingCurr = 0;     // mA, its current
+    std::chrono::steady_clock::time_point pendingDue{};
+    bool oldFirmware = false;  // refuses "currtime" as firmware before it did
+    SimCar vehicle;
     bool enableSys = false;
     bool enableUser = true;  // no authorisation needed; "stop" withdraws it, "start" gives it
     int failsafeTimeout = 0;  // s of plant time; 0 = off
     int failsafeCurr = 0;     // mA
-    double sinceCommand = 0;  // s of plant time since the last "curr" or "ena"
+    double sinceCommand = 0;  // s of plant time since the last "curr", "currtime" or "ena"
     std::string display;
     std::string rfidTag;
     double energyPresent = 0;  // 0.1 Wh in this session
@@ -105,6 +123,6 @@ private:
     Steady::time_point silentUntil{};    // 2 s after "ena 0"
     std::map<std::string, Steady::time_point> commandsTaken;  // by text, for the 5 s rule
     std::deque<std::string> violations;  // "gap 3 ms: report 3", oldest first
-    bool failsafeFired = false;          // in this lapse; a "curr" or "ena" ends it
+    bool failsafeFired = false;          // in this lapse; a "curr", "currtime" or "ena" ends it
     int failsafeFirings = 0;
 };

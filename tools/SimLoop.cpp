@@ -19,6 +19,10 @@ void SimLoop::Cancel(int id) { timers.erase(id); }
 
 void SimLoop::OnTick(std::function<void(double)> fn) { tickers.push_back(std::move(fn)); }
 
+void SimLoop::TickNow(double realSeconds) {
+    for (auto& tick : tickers) tick(realSeconds);
+}
+
 void SimLoop::Stop(int code) {
     running = false;
     exitCode = code;

@@ -24,6 +24,8 @@ public:
     // Runs fn every tickMs with the real seconds since the previous tick.
     void OnTick(std::function<void(double realSeconds)> fn);
     int tickMs = 100;
+    // Runs every tick function once with this many seconds, now.
+    void TickNow(double realSeconds);
 
     // Runs until Stop; returns the code given to Stop.
     int Run();

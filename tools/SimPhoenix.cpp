@@ -1,5 +1,7 @@
 // Simulated Phoenix Contact IEC 61851-1 charge controller.
 #include "SimPhoenix.h"
+#include "SimLoop.h"
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -32,23 +34,32 @@ const bool registered = RegisterSimDevice(
 SimPhoenix::SimPhoenix(SimContext& context, const in_addr& address)
     : server(context.loop, address, Port, Unit, *this) {
     context.plant.AddCarLoad(this);
+    SimPlant& plant = context.plant;
+    context.loop.OnTick([this, &plant](double realSeconds) {
+        vehicle.Follow(OfferMilliamps(), realSeconds * plant.speed);
+    });
 }
 
 bool SimPhoenix::Start(std::string& error) { return server.Start(error); }
 
+double SimPhoenix::OfferMilliamps() const {
+    if (car != Car::Plugged || !enabled || pwmA < 6) return 0;
+    return 1000.0 * (pwmA < cableA ? pwmA : cableA);
+}
+
+// 'C' once the car has asked for charge after its start delay; 'B' before.
 char SimPhoenix::StateLetter() const {
     if (car == Car::None) return 'A';
-    return car == Car::Plugged && enabled && pwmA >= 6 ? 'C' : 'B';
+    return vehicle.Charging(OfferMilliamps()) ? 'C' : 'B';
 }
 
 double SimPhoenix::CarPowerW() const {
     if (StateLetter() != 'C') return 0;
-    const int amps = pwmA < cableA ? pwmA : cableA;
-    return phases * PhaseVolts * amps;
+    return phases * PhaseVolts * DrawnAmps();
 }
 
 uint16_t SimPhoenix::InputRegister(uint16_t address) const {
-    const int amps = StateLetter() == 'C' ? (pwmA < cableA ? pwmA : cableA) : 0;
+    const int amps = StateLetter() == 'C' ? int(std::lround(DrawnAmps())) : 0;
     switch (address) {
     case 100: return uint16_t(StateLetter());
     case 101: return uint16_t(car == Car::None ? 0 : cableA);
@@ -108,6 +119,8 @@ std::string SimPhoenix::Control(const std::vector<std::string>& words) {
         return Status();
     }
     int value = 0;
+    if (words.size() == 3 && words[0] == "car")
+        return vehicle.Control(std::vector<std::string>(words.begin() + 1, words.end()));
     if (words.size() != 2) return "error phoenix: unknown command";
     if (words[0] == "car" && words[1] == "none") car = Car::None;
     else if (words[0] == "car" && words[1] == "plugged") car = Car::Plugged;

@@ -4,6 +4,7 @@
 #include "SimLoop.h"
 #include "SimNet.h"
 #include "SimPlant.h"
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@ struct Options {
 void Usage(FILE* out) {
     std::fprintf(out,
                  "usage: orvento_sim [--<device> <127.x.y.z>]... [--speed F] [--time HH:MM]\n"
+                 "                   [--car-delay S] [--car-ramp A/s]\n"
                  "                   [--set \"<control command>\"]... [--exit-on-eof]\n"
                  "devices:\n");
     for (const auto& kind : SimDeviceKinds())
@@ -61,6 +63,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
         if (SimDeviceKinds().count(name)) options.devices.emplace_back(name, value);
         else if (name == "speed") options.settings.push_back("plant speed " + value);
         else if (name == "time") options.settings.push_back("plant time " + value);
+        else if (name == "car-delay") options.settings.push_back("car delay " + value);
+        else if (name == "car-ramp") options.settings.push_back("car ramp " + value);
         else if (name == "set") options.settings.push_back(value);
         else {
             std::fprintf(stderr, "orvento_sim: unknown option %s\n", option.c_str());
@@ -105,7 +109,9 @@ public:
             loop.Stop(ExitOk);
             return "ok";
         }
+        if (words.size() == 3 && words[0] == "plant" && words[1] == "step") return Step(words[2]);
         if (words[0] == "plant") return plant.Control(rest);
+        if (words[0] == "car") return EveryCar(words);
         std::string reply;
         for (auto& device : devices)
             if (device.first == words[0]) reply = device.second->Control(rest);
@@ -138,6 +144,37 @@ private:
         }
         if (pending.size() > 4096) pending.clear();  // a runaway line is dropped
         std::fflush(stdout);
+    }
+
+    // "plant step S": S seconds of plant time pass at once for the plant and every device, in
+    // tenths of a second, whatever the speed (also while it is 0): tests step the cars' delays
+    // and ramps without waiting.
+    std::string Step(const std::string& text) {
+        char* end = nullptr;
+        const double seconds = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !(seconds >= 0 && seconds <= 3600))
+            return "error plant step: 0 ... 3600 s";
+        const double speed = plant.speed;
+        plant.speed = 1;
+        double left = seconds;
+        do {  // at least once: a step of 0 s still lets every device see what changed
+            const double now = std::min(left, 0.1);
+            loop.TickNow(now);
+            left -= now;
+        } while (left > 1e-9);
+        plant.speed = speed;
+        return "ok";
+    }
+
+    // "car delay S", "car ramp A/s": the same car behind every station of the simulator.
+    std::string EveryCar(const std::vector<std::string>& words) {
+        std::string reply = "error no station with a car in this simulator";
+        for (auto& device : devices) {
+            if (device.first != "keba" && device.first != "phoenix") continue;
+            reply = device.second->Control(words);
+            if (reply.rfind("ok", 0) != 0) return reply;
+        }
+        return reply;
     }
 
     SimContext context;

@@ -30,39 +30,41 @@ struct ControlCase {
 
 TEST_F(MainWindowTest, ControlsSitAtTheirPositionsWithTheirFirstTexts) {
     using F = OrventoFrame;
+    // Three columns below the picture buttons; the slider's value follows its caption (where
+    // depends on the font).
     const ControlCase cases[] = {
-        {F::ID_STATICTEXT1, 312, 8, "Pellumo"},     {F::ID_BITMAPBUTTON1, 0, 0, nullptr},
+        {F::ID_STATICTEXT1, 312, 2, "Pellumo"},     {F::ID_BITMAPBUTTON1, 0, 0, nullptr},
         {F::ID_BITMAPBUTTON3, 320, 48, nullptr},    {F::ID_BITMAPBUTTON2, 640, 0, nullptr},
-        {F::ID_STATICTEXT38, 648, 8, "Label"},      {F::ID_STATICTEXT2, 640, 168, "Session"},
-        {F::ID_STATICTEXT9, 704, 168, "Status?"},   {F::ID_STATICTEXT10, 632, 192, "Start"},
-        {F::ID_STATICTEXT11, 672, 192, "12:00 01-01-2000"},
-        {F::ID_STATICTEXT12, 624, 216, "Ende"},
-        {F::ID_STATICTEXT13, 672, 216, "12:00 01-01-2000"},
-        {F::ID_STATICTEXT22, 624, 240, "Dauer"},    {F::ID_STATICTEXT23, 672, 240, "9999999:00"},
-        {F::ID_STATICTEXT3, 608, 264, "geladen:"},  {F::ID_STATICTEXT24, 672, 264, "100"},
-        {F::ID_STATICTEXT25, 720, 264, "W/h"},      {F::ID_STATICTEXT26, 640, 288, "Öko:"},
-        {F::ID_STATICTEXT27, 672, 288, "l100"},     {F::ID_STATICTEXT28, 712, 288, "%"},
-        {F::ID_STATICTEXT39, 576, 312, "Ladezustand:"},
-        {F::ID_LadestandAuto, 680, 312, "Ladestand"},
-        {F::ID_STATICTEXT14, 280, 232, "verfügbare Leistung"},
-        {F::ID_STATICTEXT17, 424, 232, "22000"},    {F::ID_STATICTEXT29, 472, 232, "W"},
-        {F::ID_Countdown, 504, 232, ""},
-        {F::ID_STATICTEXT15, 264, 256, "freigegebene Leistung"},
-        {F::ID_STATICTEXT18, 424, 256, "22000"},    {F::ID_STATICTEXT33, 472, 256, "W"},
-        {F::ID_STATICTEXT16, 304, 280, "aktuelle Leistung"},
-        {F::ID_STATICTEXT19, 424, 280, "22000"},    {F::ID_STATICTEXT34, 472, 280, "W"},
-        {F::ID_TimerTitel, 304, 208, "Timer: "},    {F::ID_TimerTarget, 360, 208, ""},
-        {F::ID_STATICTEXT30, 32, 176, "Maximale Ladeleistung"},
-        {F::ID_STATICTEXT37, 88, 208, "Label"},     {F::ID_SLIDER1, 0, 232, nullptr},
-        {F::ID_STATICTEXT31, 4, 264, "22000"},      {F::ID_STATICTEXT35, 48, 264, "W"},
-        {F::ID_STATICTEXT32, 192, 264, "22000"},    {F::ID_STATICTEXT36, 240, 264, "W"},
-        {F::ID_CHECKBOX1, 8, 288, "Speicher zuerst laden"},
-        {F::ID_CHECKBOX2, 8, 312, "Fahrzeug aus Speicher laden"},
-        {F::ID_STATICTEXT4, 16, 336, "Mindest Speicherladung:"},
-        {F::ID_STATICTEXT5, 192, 336, "100"},       {F::ID_STATICTEXT6, 224, 336, "%"},
-        {F::ID_SLIDERspeicherMinimum, 0, 360, nullptr},
-        {F::ID_STATICTEXT40, 288, 312, "Akkustand bei Ladebeginn%:"},
-        {F::ID_SPINCTRL1, 504, 304, nullptr},
+        {F::ID_STATICTEXT38, 648, 8, "Label"},      {F::ID_STATICTEXT2, 640, 164, "Session"},
+        {F::ID_STATICTEXT9, 704, 164, "Status?"},   {F::ID_STATICTEXT10, 632, 184, "Start"},
+        {F::ID_STATICTEXT11, 672, 184, "12:00 01-01-2000"},
+        {F::ID_STATICTEXT12, 624, 204, "Ende"},
+        {F::ID_STATICTEXT13, 672, 204, "12:00 01-01-2000"},
+        {F::ID_STATICTEXT22, 624, 224, "Dauer"},    {F::ID_STATICTEXT23, 672, 224, "9999999:00"},
+        {F::ID_STATICTEXT3, 608, 244, "geladen:"},  {F::ID_STATICTEXT24, 672, 244, "100"},
+        {F::ID_STATICTEXT25, 720, 244, "W/h"},      {F::ID_STATICTEXT26, 636, 264, "Öko:"},
+        {F::ID_STATICTEXT27, 672, 264, "l100"},     {F::ID_STATICTEXT28, 712, 264, "%"},
+        {F::ID_STATICTEXT39, 576, 284, "Ladezustand:"},
+        {F::ID_LadestandAuto, 680, 284, "Ladestand"},
+        {F::ID_STATICTEXT14, 280, 228, "verfügbare Leistung"},
+        {F::ID_STATICTEXT17, 428, 228, "22000"},    {F::ID_STATICTEXT29, 476, 228, "W"},
+        {F::ID_Countdown, 508, 228, ""},
+        {F::ID_STATICTEXT15, 264, 248, "freigegebene Leistung"},
+        {F::ID_STATICTEXT18, 428, 248, "22000"},    {F::ID_STATICTEXT33, 476, 248, "W"},
+        {F::ID_STATICTEXT16, 304, 268, "aktuelle Leistung"},
+        {F::ID_STATICTEXT19, 428, 268, "22000"},    {F::ID_STATICTEXT34, 476, 268, "W"},
+        {F::ID_TimerTitel, 304, 210, "Timer: "},    {F::ID_TimerTarget, 360, 210, ""},
+        {F::ID_STATICTEXT30, 8, 166, "Maximale Ladeleistung"},
+        {F::ID_SLIDER1, 0, 184, nullptr},
+        {F::ID_STATICTEXT31, 4, 232, "22000"},      {F::ID_STATICTEXT35, 48, 232, "W"},
+        {F::ID_STATICTEXT32, 192, 232, "22000"},    {F::ID_STATICTEXT36, 240, 232, "W"},
+        {F::ID_CHECKBOX1, 0, 252, "Speicher zuerst laden"},
+        {F::ID_CHECKBOX2, 0, 298, "Fahrzeug aus Speicher laden"},
+        {F::ID_STATICTEXT4, 272, 290, "Mindest Speicherladung:"},
+        {F::ID_STATICTEXT5, 440, 290, "100"},       {F::ID_STATICTEXT6, 472, 290, "%"},
+        {F::ID_SLIDERspeicherMinimum, 264, 308, nullptr},
+        {F::ID_STATICTEXT40, 448, 324, "Akkustand bei Ladebeginn%:"},
+        {F::ID_SPINCTRL1, 660, 310, nullptr},
     };
     for (const ControlCase& c : cases) {
         wxWindow* w = frame->FindWindow(c.id);
@@ -73,6 +75,9 @@ TEST_F(MainWindowTest, ControlsSitAtTheirPositionsWithTheirFirstTexts) {
             EXPECT_EQ(w->GetLabel(), wxString::FromUTF8(c.label));
         }
     }
+    const wxRect caption = frame->StaticText20->GetRect();
+    EXPECT_EQ(frame->m_SliederValue->GetPosition().y, caption.y);
+    EXPECT_GT(frame->m_SliederValue->GetPosition().x, caption.GetRight());
     EXPECT_EQ(frame->m_Modus->GetSize(), wxSize(160, 160));
     EXPECT_EQ(frame->m_maxLeistung_Slider->GetValue(), 22000);
     EXPECT_EQ(frame->m_maxLeistung_Slider->GetMax(), 22000);
@@ -86,11 +91,12 @@ TEST_F(MainWindowTest, ControlsSitAtTheirPositionsWithTheirFirstTexts) {
 
 TEST_F(MainWindowTest, MenusCarryTheirEntries) {
     wxMenuBar* bar = frame->GetMenuBar();
-    ASSERT_EQ(bar->GetMenuCount(), 4u);
+    ASSERT_EQ(bar->GetMenuCount(), 5u);
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
     EXPECT_EQ(bar->GetMenuLabel(1), "Setup");
     EXPECT_EQ(bar->GetMenuLabel(2), "Module");
-    EXPECT_EQ(bar->GetMenuLabel(3), "Help");
+    EXPECT_EQ(bar->GetMenuLabel(3), "View");
+    EXPECT_EQ(bar->GetMenuLabel(4), "Help");
     struct Item {
         long id;
         const char* label;
@@ -105,6 +111,8 @@ TEST_F(MainWindowTest, MenusCarryTheirEntries) {
         {OrventoFrame::ID_LogErr, "ErrorLog", ""},
         {OrventoFrame::ID_LogSesion, "SessionLog", ""},
         {OrventoFrame::idMenuAbout, "About\tF1", "Show info about this application"},
+        {OrventoFrame::ID_MenuVollbild, "Vollbild\tF11",
+         "Fullscreen without borders; Escape leaves it"},
     };
     for (const Item& item : items) {
         wxMenuItem* found = bar->FindItem(item.id);

@@ -259,29 +259,99 @@ TEST_F(MeasurementCycleTest, ChargeLevelAndEcoBalance) {
     EXPECT_EQ(frame->m_Oeko->GetLabel(), "100");
 }
 
-TEST_F(MeasurementCycleTest, ThirtiethSampleWritesOneEnergyRecord) {
-    Solar.Leistung = 4210;
-    Netz.Leistung = 0;
-    Speicher.Leistung = 1500;
-    Haus.Leistung = 640;
-    logcount = 28;
+// One run of the measurement cycle, at a moment of the monotonic clock, with these readings.
+struct EnergyRun {
+    int64_t atMs;  // since the first run
+    double solar;
+    double netz;
+};
+
+// Runs 2 s apart from the first one, with a constant solar power; each is taken from `from`
+// (ms since the first run) on, `count` of them.
+std::vector<EnergyRun> Regular(int64_t from, int count, double solar, double netz = 0) {
+    std::vector<EnergyRun> runs;
+    for (int i = 0; i < count; ++i) runs.push_back({from + 2000 * i, solar, netz});
+    return runs;
+}
+
+std::vector<EnergyRun> Joined(std::vector<std::vector<EnergyRun>> parts) {
+    std::vector<EnergyRun> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The record covers a minute of the monotonic clock, with each run's reading weighted by the
+// time since the run before it (at most 10 s; the first run stands for one period): slow and
+// skipped runs neither stretch the record nor lose their share of it.
+TEST_F(MeasurementCycleTest, EnergyRecordCoversAMinuteOfTheClock) {
+    const struct {
+        const char* what;
+        std::vector<EnergyRun> runs;
+        size_t writingRun;  // index of the run that writes the record
+        const char* record;
+    } cases[] = {
+        {"30 runs 2 s apart; a mean grid of -1.5 W is written -1",
+         Joined({Regular(0, 15, 4210, -3), Regular(30000, 15, 4210, 0)}), 29,
+         "Solar: 4210 Netz: -1 Batterie: 1500 Haus: 640 Wallbox_P: 0 Wallbox_Rel: 1380"},
+        // 2 s + 9 x 3 s at 1000 W, then 30 s + the 1 s of the 21st run inside the minute at
+        // 4000 W: (29 x 1000 + 31 x 4000) / 60.
+        {"runs 3 s apart",
+         [] {
+             std::vector<EnergyRun> runs;
+             for (int i = 0; i < 21; ++i) runs.push_back({3000 * i, i < 10 ? 1000. : 4000., 0});
+             return runs;
+         }(),
+         20, "Solar: 2550 Netz: 0 Batterie: 1500 Haus: 640 Wallbox_P: 0 Wallbox_Rel: 1380"},
+        // The run after the skipped one stands for 4 s: 3000 W x 4 s / 60 s.
+        {"one run skipped",
+         Joined({Regular(0, 15, 0), {{32000, 3000, 0}}, Regular(34000, 13, 0)}), 28,
+         "Solar: 200 Netz: 0 Batterie: 1500 Haus: 640 Wallbox_P: 0 Wallbox_Rel: 1380"},
+        // 40 s of 1000 W; the run after the pause counts only its last 10 s, in the next
+        // minute.
+        {"a pause of 32 s", Joined({Regular(0, 20, 1000), {{70000, 6000, 0}}}), 20,
+         "Solar: 1000 Netz: 0 Batterie: 1500 Haus: 640 Wallbox_P: 0 Wallbox_Rel: 1380"},
+    };
+    for (const auto& c : cases) {
+        ResetGlobals();
+        NET::commandHook = [](const wxString&) { return 0; };
+        std::remove("Energy.log");
+        int64_t mono = 7000000;
+        Clock::SetMonoForTesting([&mono] { return mono; });
+        Clock::SetForTesting([] { return 1796521025; });  // 06-12-2026 01:37:05
+        Speicher.Leistung = 1500;
+        Haus.Leistung = 640;
+        WallboxV.Maxcurrent = 6000;  // released 1380 W at 230 V, station locked or not
+        const int64_t first = mono;
+        for (size_t i = 0; i < c.runs.size(); ++i) {
+            mono = first + c.runs[i].atMs;
+            Solar.Leistung = c.runs[i].solar;
+            Netz.Leistung = c.runs[i].netz;
+            Cycle();
+            EXPECT_EQ(FileExists("Energy.log"), i >= c.writingRun) << c.what << ", run " << i;
+        }
+        EXPECT_EQ(ReadFileLines("Energy.log"),
+                  std::vector<std::string>{std::string("06-12-2026 01:37:05 ") + c.record})
+            << c.what;
+    }
+}
+
+// The running record in the globals: its runs and time-weighted sums; a new record starts
+// empty after the last one was written.
+TEST_F(MeasurementCycleTest, EnergySumsAreWeightedByTime) {
+    int64_t mono = 7000000;
+    Clock::SetMonoForTesting([&mono] { return mono; });
+    Solar.Leistung = 1000;
+    Cycle();  // stands for one period
+    mono += 5000;
+    Solar.Leistung = 2000;
     Cycle();
-    EXPECT_FALSE(FileExists("Energy.log"));
-    EXPECT_EQ(logcount, 29);
-    // The sums now hold 29 samples; make the grid sum -45 after this cycle's sample.
-    NetzLeistungLog = -45;
-    SolarLeistungLog = 4210 * 29;
-    SpeicherLeistungLog = 1500 * 29;
-    HausLeistungLog = 640 * 29;
-    WallboxV.Maxcurrent = 6000;  // released 1380 W at 230 V, station locked or not
-    WallboxVMaxcurrentLog = 1380 * 29;
+    EXPECT_EQ(logcount, 2);
+    EXPECT_DOUBLE_EQ(SolarLeistungLog, 1000 * 2 + 2000 * 5);
+    mono += 53000;  // 60 s since the minute began: the record is written
     Cycle();
-    EXPECT_EQ(ReadFileLines("Energy.log"),
-              std::vector<std::string>{"06-12-2026 01:37:05 Solar: 4210 Netz: -1 Batterie: 1500 "
-                                       "Haus: 640 Wallbox_P: 0 Wallbox_Rel: 1380"});
+    EXPECT_EQ(ReadFileLines("Energy.log").size(), 1u);
     EXPECT_EQ(logcount, 0);
-    EXPECT_EQ(NetzLeistungLog, 0);
-    EXPECT_EQ(WallboxVMaxcurrentLog, 0);
+    EXPECT_EQ(SolarLeistungLog, 0);
 }
 
 TEST_F(MeasurementCycleTest, HouseIsShownWithoutTheCarOnlyFromAFreshReading) {

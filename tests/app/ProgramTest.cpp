@@ -56,16 +56,23 @@ TEST_F(ProgramTest, RunsAgainstTheSimulatedPlantAndLeavesTheStationSafe) {
     ASSERT_TRUE(sim.ready()) << sim.ErrorOutput();
     WriteFileBytes("Config.cfg", SimulatedPlantConfig(kS10, kKeba));
 
+    // The cycles 2 s apart on the monotonic clock, as the control thread runs them: the energy
+    // record covers a minute of it. They run faster than real time, so the station only logs
+    // what breaks its pace; the pace has its own tests.
+    ASSERT_EQ(sim.Command("keba strict off"), "ok");
+    int64_t mono = 5000000;
+    Clock::SetMonoForTesting([&mono] { return mono; });
     auto frame = std::make_unique<OrventoFrame>(nullptr);
     frame->OnInit(false);  // the test plays the control thread
     EXPECT_EQ(Commands(sim), (std::vector<std::string>{"display 0 1 300 0  Online",
                                                        "failsafe 600 6000  0", "ena 0"}));
     for (int cycle = 0; cycle < 31; ++cycle) {
+        mono += 2000;
         frame->RunCycleHere();
     }
     const std::vector<std::string> during = Commands(sim);
     EXPECT_NE(std::find(during.begin(), during.end(), "ena 1"), during.end());
-    EXPECT_NE(std::find(during.begin(), during.end(), "curr  16000"), during.end());
+    EXPECT_NE(std::find(during.begin(), during.end(), "currtime 16000 1"), during.end());
     EXPECT_NE(std::find(during.begin(), during.end(), "start 6de9e5a97615663795"), during.end());
     EXPECT_TRUE(WallboxV.entsperrt);
     // Charging settles on the surplus: 8000 W solar - 500 W house - 100 W reserve on three phases.
@@ -78,13 +85,18 @@ TEST_F(ProgramTest, RunsAgainstTheSimulatedPlantAndLeavesTheStationSafe) {
     const std::vector<std::string> energy = ReadFileLines("Energy.log");
     ASSERT_EQ(energy.size(), 1u);
     // The house is shown without the car; the grid and the car change once charging starts.
+    // The station takes a release 1 s after it arrived, so it may take one between the storage
+    // system's read and its own: that cycle's house sample is short by the car's power.
     EXPECT_EQ(energy[0].substr(19, 14), " Solar: 8000 N");
-    EXPECT_NE(energy[0].find(" Batterie: 0 Haus: 500 Wallbox_P: "), std::string::npos);
+    const size_t house = energy[0].find(" Batterie: 0 Haus: ");
+    ASSERT_NE(house, std::string::npos) << energy[0];
+    EXPECT_NEAR(std::stoi(energy[0].substr(house + 19)), 500, 7400 / 30 + 1) << energy[0];
 
     // An hour of charging passes on the plant's clock, so the session has energy to account.
     sim.Command("plant speed 36000");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     sim.Command("plant speed 0");
+    mono += 2000;
     frame->RunCycleHere();
     EXPECT_GT(Session.geladeneW, 0);
     Commands(sim);
@@ -254,7 +266,7 @@ TEST_F(ProgramTest, StorageSystemThatVanishesStopsSolarCharging) {
     }
     EXPECT_EQ(CountStartingWith(resumed, "ena 1"), 1u);
     // A release only when it differs from the one the station held before the outage.
-    EXPECT_LE(CountStartingWith(resumed, "curr "), 1u);
+    EXPECT_LE(CountStartingWith(resumed, "currtime "), 1u);
     EXPECT_NE(sim.Command("keba status").find("enable 1"), std::string::npos);
     EXPECT_EQ(sim.Command("keba violations"), "ok");
     const std::string events = ReadFileBytes("Event.log");
@@ -295,30 +307,31 @@ TEST_F(ProgramTest, TheStationsPaceOnTheWire) {
     RunRealCycles(*frame, 4);
     ASSERT_TRUE(WallboxV.charging);
     std::vector<std::string> charging = Quoted(sim.Command("keba datagrams"));
-    // More house load: a new release. The next command is refused once ("TCH-ERR") and goes
-    // out again once 5 s have passed.
-    ASSERT_EQ(sim.Command("keba fault refuse times 1"), "ok");
+    // More house load: a new release and a new display text. The display is refused once
+    // ("TCH-ERR") and goes out again once 5 s have passed.
+    ASSERT_EQ(sim.Command("keba fault refuse command display times 1"), "ok");
     ASSERT_EQ(sim.Command("plant house 1500"), "ok");
     RunRealCycles(*frame, 5);
     const std::vector<std::string> later = Quoted(sim.Command("keba datagrams"));
     const auto refused = std::find_if(later.begin(), later.end(), [](const std::string& d) {
-        return d.rfind("report", 0) != 0;
+        return d.rfind("display", 0) == 0;
     });
     ASSERT_NE(refused, later.end());
     EXPECT_NE(std::find(refused + 1, later.end(), *refused), later.end()) << *refused;
     std::vector<std::string> currents;
     for (const std::string& d : later)
-        if (d.rfind("curr ", 0) == 0) currents.push_back(d);
+        if (d.rfind("currtime ", 0) == 0) currents.push_back(d);
     ASSERT_FALSE(currents.empty());
-    EXPECT_NE(sim.Command("keba status").find(" curr " + currents.back().substr(6) + " "),
-              std::string::npos);
+    const std::string current = currents.back().substr(9, currents.back().rfind(' ') - 9);
+    EXPECT_NE(sim.Command("keba status").find(" currtime " + current + " max " + current + " "),
+              std::string::npos) << currents.back();
     charging.insert(charging.end(), later.begin(), later.end());
 
     ASSERT_EQ(sim.Command("keba car none"), "ok");
     RunRealCycles(*frame, 7);  // 14 s without a car, longer than the failsafe timeout
     const std::vector<std::string> away = Quoted(sim.Command("keba datagrams"));
     EXPECT_NE(std::find(away.begin(), away.end(), "ena 0"), away.end());
-    EXPECT_GE(CountStartingWith(away, "curr ") + CountStartingWith(away, "ena "), 3u);
+    EXPECT_GE(CountStartingWith(away, "ena "), 3u);  // a disabled station's failsafe hears "ena 0"
 
     EXPECT_EQ(sim.Command("keba violations"), "ok");
     const std::string status = sim.Command("keba status");

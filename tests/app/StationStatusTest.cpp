@@ -10,6 +10,7 @@
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 class StationStatusTest : public ScratchDirTest {
@@ -59,6 +60,11 @@ TEST_F(StationStatusTest, KebaThatStopsAnsweringShowsItsFailureAfter30Seconds) {
     ASSERT_TRUE(sim.ready()) << sim.ErrorOutput();
     Start(SimulatedPlantConfig("127.0.0.81", "127.0.0.82"));
     Run(5);
+    // The station takes the release 1 s (real time) after it arrived; the cycles run faster.
+    for (int i = 0; i < 10 && !(WallboxV.actLeistung > 0); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Run(1);
+    }
     const std::string charging = Field();
     ASSERT_EQ(charging, "WB: " + IntText(WallboxV.actLeistung).ToStdString());
     ASSERT_GT(WallboxV.actLeistung, 0);

@@ -24,7 +24,8 @@ private:
     wxString* message;
 };
 
-// The 21 lines of a complete file in the fixed order, values chosen so that every field differs.
+// The 22 lines of a complete file in the fixed order, values chosen so that every field differs:
+// the plant's 21, then the window's fullscreen setting.
 const char* const kFile =
     "Wechselrichter=S10 E3DC\n"
     "Solarzähler=S10 E3DC\n"
@@ -46,7 +47,8 @@ const char* const kFile =
     "TimerBezugLaden=45\n"
     "MaxLadeStrom=16000\n"
     "FailsafeTimeout=300\n"
-    "FailsafeStrom=7000\n";
+    "FailsafeStrom=7000\n"
+    "Vollbild=1\n";
 
 class ConfigFileTest : public ScratchDirTest {
 protected:
@@ -108,6 +110,7 @@ TEST_F(ConfigFileTest, WriteThenReadReproducesTheFileByteForByte) {
     frame->GetConfig();
     EXPECT_EQ(OrventoFrame::config.S_HauszaehlerIp, loaded.S_HauszaehlerIp);
     EXPECT_EQ(OrventoFrame::config.S_failsafeStrom, loaded.S_failsafeStrom);
+    EXPECT_EQ(OrventoFrame::config.S_Vollbild, "1");
     EXPECT_EQ(OrventoFrame::config.S_Wallboxzaehler, loaded.S_Wallboxzaehler);
 }
 
@@ -199,11 +202,13 @@ TEST_F(ConfigFileTest, OnlyHardwareConfirmedWritesEmptyParameterLines) {
     OrventoFrame::config.S_WechselrichterIp = "127.0.0.2";
     frame->WriteConfig();
     const std::vector<std::string> lines = ReadFileLines("Config.cfg");
-    ASSERT_EQ(lines.size(), 21u);
+    // The plant's 21 lines, then the window's setting, empty until chosen in the View menu.
+    ASSERT_EQ(lines.size(), 22u);
     EXPECT_EQ(lines[0], "Wechselrichter=S10 E3DC");
     EXPECT_EQ(lines[1], "Solarzähler=");
     EXPECT_EQ(lines[12], "NurSonne=");
     EXPECT_EQ(lines[20], "FailsafeStrom=");
+    EXPECT_EQ(lines[21], "Vollbild=");
 }
 
 TEST_F(ConfigFileTest, FailedRewriteKeepsTheOldFile) {

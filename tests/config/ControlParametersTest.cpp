@@ -160,7 +160,7 @@ TEST_F(FirstStartTest, HardwareSetupAloneStoresParametersThatLoadAsTheStartValue
     ASSERT_TRUE(frame->GetConfig().status);
     EXPECT_EQ(Held(), kStart);
     const std::vector<std::string> lines = ReadFileLines("Config.cfg");
-    ASSERT_EQ(lines.size(), 21u);
+    ASSERT_EQ(lines.size(), 22u);  // the plant's 21 lines and "Vollbild"
     EXPECT_EQ(lines[18], "MaxLadeStrom=32000");
     EXPECT_EQ(lines[19], "FailsafeTimeout=600");
 }

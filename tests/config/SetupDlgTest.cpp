@@ -88,7 +88,8 @@ TEST_F(SetupDlgTest, OkStoresSelectionsAndTypedAddressesAndEmptyNamesForUntouche
         // Without a confirmed control setup the parameters the control holds: its start values.
         "NurSonne=0", "Startüberschuss=3400", "Netz_bei_Ladung=100", "max_Speicher_Entladung=0",
         "Maximaler_Bezug_Ladung=200", "TimerBezugLaden=30", "MaxLadeStrom=32000",
-        "FailsafeTimeout=600", "FailsafeStrom=6000"};
+        "FailsafeTimeout=600", "FailsafeStrom=6000",
+        "Vollbild="};  // fullscreen never chosen
     EXPECT_EQ(ReadFileLines("Config.cfg"), expected);
     EXPECT_EQ(OrventoFrame::config.S_Wallbox, "KEBA P30");
     EXPECT_EQ(OrventoFrame::config.S_Netzzaehler, "");
@@ -120,7 +121,7 @@ TEST_F(SetupDlgTest, OkRewritesTheWholeFileWithTheCurrentControlValues) {
     OpenHardware();
 
     const std::vector<std::string> lines = ReadFileLines("Config.cfg");
-    ASSERT_EQ(lines.size(), 21u);
+    ASSERT_EQ(lines.size(), 22u);  // the plant's 21 lines and "Vollbild"
     EXPECT_EQ(lines[0], "Wechselrichter=");
     EXPECT_EQ(lines[12], "NurSonne=1");
     EXPECT_EQ(lines[13], "Startüberschuss=3400.9");

@@ -87,10 +87,10 @@ TEST_F(SetupRegelungTest, OkWithoutChangesWritesTheShownWholeNumbersAndSendsFail
     EXPECT_EQ(driver.opened, 1);
 
     const std::vector<std::string> lines = ReadFileLines("Config.cfg");
-    ASSERT_EQ(lines.size(), 21u);
+    ASSERT_EQ(lines.size(), 22u);  // the plant's 21 lines and "Vollbild"
     EXPECT_EQ(lines[4], "Wallbox=KEBA P30");  // device lines kept as they were
     EXPECT_EQ(lines[9], "WallboxIp=127.0.0.3");
-    const std::vector<std::string> parameters(lines.begin() + 12, lines.end());
+    const std::vector<std::string> parameters(lines.begin() + 12, lines.begin() + 21);
     const std::vector<std::string> expected = {
         "NurSonne=1", "Startüberschuss=3400", "Netz_bei_Ladung=-150", "max_Speicher_Entladung=0",
         "Maximaler_Bezug_Ladung=250", "TimerBezugLaden=45", "MaxLadeStrom=16000",
@@ -137,7 +137,7 @@ TEST_F(SetupRegelungTest, TypedTextsAreStoredAsTypedAndConvertedByTheirLeadingNu
     OpenRegelung();
 
     const std::vector<std::string> lines = ReadFileLines("Config.cfg");
-    ASSERT_EQ(lines.size(), 21u);
+    ASSERT_EQ(lines.size(), 22u);  // the plant's 21 lines and "Vollbild"
     EXPECT_EQ(lines[16], "Maximaler_Bezug_Ladung=viel");
     EXPECT_EQ(lines[18], "MaxLadeStrom=16 A");
     EXPECT_EQ(lines[19], "FailsafeTimeout=0");

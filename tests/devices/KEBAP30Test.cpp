@@ -67,6 +67,7 @@ struct StationModel {
     std::mutex mutex;
     std::string plug = "7";
     std::set<std::string> refuse;
+    bool oldFirmware = false;  // refuses every "currtime", as firmware before it did
     KebaPeer::Answer Answer() {
         return [this](const std::string& request) -> std::optional<std::string> {
             std::lock_guard<std::mutex> lock(mutex);
@@ -77,6 +78,8 @@ struct StationModel {
                 return ReportText(report);
             }
             if (refuse.erase(request) > 0) return std::string("TCH-ERR:refused\n");
+            if (oldFirmware && request.rfind("currtime", 0) == 0)
+                return std::string("TCH-ERR:unknown command\n");
             return std::string("TCH-OK :done");
         };
     }
@@ -564,4 +567,129 @@ TEST_F(KEBAP30Test, TheFailsafeHearsFromUsEveryHalfTimeout) {
     mono += 60000;
     ASSERT_EQ(client.ReadRegister(ip), 0);
     EXPECT_EQ(wire.Take(), (Texts{"report 2", "report 3"}));
+}
+
+// A "currtime" also ends a disable made with "ena 0": while the control wants the station
+// disabled no release goes out, neither its own nor one that waited; the failsafe then hears
+// "ena 0". After "ena 1" the release goes again, also the one the station held before.
+TEST_F(KEBAP30Test, NoTimedReleaseWhileTheControlWantsTheStationDisabled) {
+    StationModel model;
+    KebaPeer station(25, model.Answer());
+    ASSERT_TRUE(station.Ready());
+    Wire wire(station);
+    const wxString ip(station.address);
+    Regelung.failsafeTimeout = 10;
+    ASSERT_EQ(client.Command(ip, "ena 1", true), 0);
+    const struct {
+        int64_t afterMs;
+        const char* wire;  // "" for a read
+        Texts sent;
+    } steps[] = {
+        {2000, "", {"report 1", "report 2", "report 3", "report 100"}},
+        {100, "currtime 8000 1", {"currtime 8000 1"}},
+        {2000, "currtime 8000 1", {}},                 // held by the station
+        {3000, "currtime 8000 1", {"currtime 8000 1"}},  // half the failsafe's timeout
+        {100, "currtime 9000 1", {"currtime 9000 1"}},
+        {200, "ena 0", {"ena 0"}},
+        {100, "currtime 10000 1", {}},                 // the silence after "ena 0"...
+        {2000, "", {"report 2", "report 3"}},          // ...and after it: never
+        {100, "currtime 10000 1", {}},
+        {3000, "", {"report 2", "report 3", "ena 0"}},  // the failsafe hears "ena 0"
+        {30000, "ena 1", {"ena 1"}},
+        {0, "currtime 9000 1", {"currtime 9000 1"}},    // told again after the disable
+    };
+    wire.Take();
+    int n = 0;
+    for (const auto& step : steps) {
+        mono += step.afterMs;
+        if (*step.wire) EXPECT_EQ(client.Command(ip, step.wire, false), 0) << n;
+        else EXPECT_EQ(client.ReadRegister(ip), 0) << n;
+        EXPECT_EQ(wire.Take(), step.sent) << "step " << n++;
+    }
+    // Not even the start-up and shut-down sequences send one into a disable.
+    ASSERT_EQ(client.Command(ip, "ena 0", true), 0);
+    EXPECT_EQ(client.Command(ip, "currtime 7000 1", true), 0);
+    EXPECT_EQ(wire.Take(), Texts{"ena 0"});
+}
+
+// The station drops a "currtime" when the car is unplugged: the same release goes out again
+// for the next car.
+TEST_F(KEBAP30Test, ATimedReleaseIsToldAgainAfterTheCarLeft) {
+    StationModel model;
+    KebaPeer station(26, model.Answer());
+    ASSERT_TRUE(station.Ready());
+    Wire wire(station);
+    const wxString ip(station.address);
+    Regelung.failsafeTimeout = 0;
+    ASSERT_EQ(client.ReadRegister(ip), 0);
+    ASSERT_EQ(client.Command(ip, "currtime 8000 1", false), 0);
+    for (const char* plug : {"1", "7"}) {
+        model.plug = plug;
+        mono += 3000;
+        ASSERT_EQ(client.ReadRegister(ip), 0);
+    }
+    wire.Take();
+    EXPECT_EQ(client.Command(ip, "currtime 8000 1", false), 0);
+    EXPECT_EQ(wire.Take(), Texts{"currtime 8000 1"});
+    mono += 2000;
+    EXPECT_EQ(client.Command(ip, "currtime 8000 1", false), 0);  // held now
+    EXPECT_EQ(wire.Take(), Texts{});
+}
+
+// Firmware that does not know "currtime" answers "TCH-ERR": the release goes as "curr" at once
+// and for the rest of the run, with one line in Error.log. A refusal of anything else, or of
+// a "currtime" by a station that took one before, is no such sign.
+TEST_F(KEBAP30Test, AStationThatRefusesTimedReleasesGetsPermanentOnes) {
+    StationModel model;
+    model.oldFirmware = true;
+    KebaPeer station(27, model.Answer());
+    ASSERT_TRUE(station.Ready());
+    Wire wire(station);
+    const wxString ip(station.address);
+    Regelung.failsafeTimeout = 10;
+    ASSERT_EQ(client.Command(ip, "ena 1", true), 0);
+    const struct {
+        int64_t afterMs;
+        const char* wire;  // "" for a read
+        int32_t result;
+        Texts sent;
+    } steps[] = {
+        {100, "currtime 8000 1", 0, {"currtime 8000 1", "curr  8000"}},
+        {2000, "currtime 8000 1", 0, {}},               // "curr  8000" is held
+        {100, "currtime 9000 1", 0, {"curr  9000"}},
+        {2000, "", 0, {"report 1", "report 2", "report 3", "report 100"}},
+        {3000, "", 0, {"report 2", "report 3", "curr  9000"}},  // the failsafe's refresh
+    };
+    int n = 0;
+    wire.Take();
+    for (const auto& step : steps) {
+        mono += step.afterMs;
+        if (*step.wire) EXPECT_EQ(client.Command(ip, step.wire, false), step.result) << n;
+        else EXPECT_EQ(client.ReadRegister(ip), step.result) << n;
+        EXPECT_EQ(wire.Take(), step.sent) << "step " << n++;
+    }
+    const std::vector<std::string> errors = ReadFileLines("Error.log");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].substr(17),
+              "KEBA P30 " + station.address + " kennt currtime nicht: Freigaben mit curr");
+}
+
+TEST_F(KEBAP30Test, OnlyARefusedTimedReleaseSwitchesToPermanentOnes) {
+    StationModel model;
+    model.refuse = {"ena 1", "display 0 1 300 0  A", "currtime 9000 1"};
+    KebaPeer station(28, model.Answer());
+    ASSERT_TRUE(station.Ready());
+    Wire wire(station);
+    const wxString ip(station.address);
+    Regelung.failsafeTimeout = 0;
+    EXPECT_EQ(client.Command(ip, "ena 1", false), KEBAP30::Refused);
+    EXPECT_EQ(client.Command(ip, "display 0 1 300 0  A", false), KEBAP30::Refused);
+    EXPECT_EQ(client.Command(ip, "currtime 8000 1", false), 0);
+    EXPECT_EQ(client.Command(ip, "currtime 9000 1", false), KEBAP30::Refused);
+    EXPECT_EQ(wire.Take(), (Texts{"ena 1", "display 0 1 300 0  A", "currtime 8000 1",
+                                  "currtime 9000 1"}));
+    mono += 5000;
+    EXPECT_EQ(client.Command(ip, "currtime 9000 1", false), 0);
+    EXPECT_EQ(wire.Take(), Texts{"currtime 9000 1"});
+    EXPECT_FALSE(FileExists("Error.log"));
 }

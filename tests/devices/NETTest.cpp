@@ -175,17 +175,20 @@ TEST_F(NETTest, CommandsToTheKebaStationByteForByte) {
     Regelung.failsafeStrom = 6000;
     const struct {
         wxString cmd;
-        std::string wire;
+        std::optional<std::string> wire;  // none: nothing goes out
     } cases[] = {
         {"enable", "ena 1"},
+        // Releases are timed ("currtime" for the station's guide), taken after 1 s.
+        {"freigeben 6000", "currtime 6000 1"},
+        {"freigeben 16000", "currtime 16000 1"},
+        {"freigeben  7000 ", "currtime 7000 1"},
         {"disable", "ena 0"},
         {"failsafe", "failsafe 600 6000  0"},
         {"failsafe with anything", "failsafe 600 6000  0"},
         {"Anzeige Online", "display 0 1 300 0  Online"},
         {"Anzeige Notstrom!", "display 0 1 300 0  Notstrom!"},
         {"Anzeige", "display 0 1 300 0 "},
-        {"freigeben 6000", "curr  6000"},
-        {"freigeben 16000", "curr  16000"},
+        {"freigeben 8000", std::nullopt},  // no "currtime" after "ena 0": it ends a disable
         {"Start", "start 6de9e5a97615663795"},
         {"Starten", "start 6de9e5a97615663795"},
         {"Stop", "stop 6de9e5a97615663795"},
@@ -198,7 +201,7 @@ TEST_F(NETTest, CommandsToTheKebaStationByteForByte) {
     std::vector<std::string> expected;
     for (const auto& c : cases) {
         EXPECT_EQ(net.SendCMDWallboxAlways(c.cmd), 0) << c.cmd;
-        expected.push_back(c.wire);
+        if (c.wire) expected.push_back(*c.wire);
     }
     EXPECT_EQ(station.Received(), expected);
 

@@ -47,10 +47,11 @@ done
 
 contents=$(dpkg-deb -c "$deb")
 mode_of() { awk -v path="./usr/$1" '$6 == path { print $1 }' <<<"$contents"; }
-for program in bin/orvento bin/orvento-sim; do
+for program in bin/orvento bin/orvento-sim bin/orvento-replay; do
     [ "$(mode_of "$program")" = "-rwxr-xr-x" ] || fail "/usr/$program missing or not executable"
 done
 for file in share/applications/orvento.desktop share/orvento/orvento-autostart.desktop \
+            share/orvento/orvento-labwc-autostart \
             share/orvento/sun.bmp share/orvento/Strommast.bmp share/orvento/Sonne-Netz.bmp \
             share/orvento/Uhr.bmp share/orvento/auto_online.bmp share/orvento/auto_offline.bmp \
             share/orvento/auto_ladend.bmp share/orvento/Timer_setup.bmp \
@@ -64,7 +65,7 @@ stray=$(awk '$6 !~ /^\.\/usr\/(bin|share)\// && $6 !~ /^\.\/(usr\/(share\/)?)?$/
 dpkg-deb -x "$deb" "$scratch/root"
 # ELF e_machine, a little-endian 16-bit number at offset 18.
 declare -A machine=([amd64]=62 [arm64]=183 [armhf]=40 [i386]=3)
-for program in orvento orvento-sim; do
+for program in orvento orvento-sim orvento-replay; do
     found=$(od -An -tu2 -j18 -N2 "$scratch/root/usr/bin/$program" | tr -d ' ')
     [ "$found" = "${machine[$arch]:-unknown}" ] || fail "$program is built for ELF machine $found, not $arch"
 done
@@ -73,6 +74,16 @@ menu_exec=$(grep '^Exec=' "$scratch/root/usr/share/applications/orvento.desktop"
 autostart_exec=$(grep '^Exec=' "$scratch/root/usr/share/orvento/orvento-autostart.desktop")
 [ -n "$menu_exec" ] && [ "$menu_exec" = "$autostart_exec" ] ||
     fail "autostart starts '$autostart_exec', the menu '$menu_exec'"
+# labwc runs its autostart file with sh: the line must start the program in ~/Orvento (made if
+# missing) and return at once. A stand-in program records where it ran.
+mkdir -p "$scratch/home" "$scratch/bin"
+printf '#!/bin/sh\npwd > "$HOME/started-in"\n' > "$scratch/bin/orvento"
+chmod +x "$scratch/bin/orvento"
+HOME="$scratch/home" PATH="$scratch/bin:$PATH" timeout 5 sh "$scratch/root/usr/share/orvento/orvento-labwc-autostart" ||
+    fail "the labwc autostart line did not return"
+for attempt in $(seq 50); do [ -s "$scratch/home/started-in" ] && break; sleep 0.1; done
+[ "$(cat "$scratch/home/started-in" 2>/dev/null)" = "$scratch/home/Orvento" ] ||
+    fail "the labwc autostart line started the program in '$(cat "$scratch/home/started-in" 2>/dev/null)'"
 
 if [ "$failures" -ne 0 ]; then
     echo "$info"

@@ -51,9 +51,16 @@ double Surplus(Sun sun, double fullW, int64_t ms) {
     case Sun::Steady: return fullW;
     case Sun::StepUp: return ms < kStepAtMs ? low : fullW;
     case Sun::StepDown: return ms < kStepAtMs ? fullW : low;
-    case Sun::Clouds: return fullW * CloudShare(ms);
+    case Sun::Clouds: return fullW;  // the clouds shade the whole sun (SolarW)
     }
     return 0;
+}
+
+// The sun: the house's and the battery's share and the surplus; a cloud shades all of it, so
+// the darkest leaves less than the house needs and the release holds 6 A.
+double SolarW(Sun sun, double fullW, double batteryW, int64_t ms) {
+    const double clear = kHouseW + batteryW + Surplus(sun, fullW, ms);
+    return sun == Sun::Clouds ? clear * CloudShare(ms) : clear;
 }
 
 struct Case {
@@ -79,6 +86,8 @@ struct Sample {
     double settingA;    // the current it offers
     double surplusA;    // the current the surplus of the moment carries
     bool sunSettled;    // the sun has not changed for kSettleMs
+    double houseShownW; // the house as the cycle shows it, without the car
+    double houseW;      // the house as it is
 };
 
 struct Result {
@@ -103,7 +112,7 @@ Result RunCase(const Case& c) {
     const double batteryShare = c.batteryFirst ? batteryW : 0;
     const Sun sun = c.sun;
     plant.houseW = [](int64_t) { return kHouseW; };
-    plant.solarW = [=](int64_t ms) { return kHouseW + batteryW + Surplus(sun, fullW, ms); };
+    plant.solarW = [=](int64_t ms) { return SolarW(sun, fullW, batteryW, ms); };
     plant.PlugIn();
 
     cRegelung parameter;
@@ -122,7 +131,8 @@ Result RunCase(const Case& c) {
         const double surplusW = solar - plant.HouseNowW() - batteryShare;
         result.course.push_back({plant.TimeMs(), plant.StationOn(), plant.SettingMa() / 1000,
                                  surplusW / (kVolt * c.phases),
-                                 plant.TimeMs() - lastSunChangeMs >= kSettleMs});
+                                 plant.TimeMs() - lastSunChangeMs >= kSettleMs, Haus.Leistung,
+                                 plant.HouseNowW()});
     }
     result.sums = plant.Sums();
     return result;
@@ -191,6 +201,12 @@ TEST_F(ClosedLoopTest, ReleaseStaysWithinTheSurplusWithSlowCars) {
         int64_t atMs = 0;
         const double excess = WorstExcessA(r, &atMs);
         EXPECT_LE(excess, 1.0) << "at " << atMs / 1000 << " s";
+        // The darkest cloud leaves less than 6 A: the hold before a disable was judged too.
+        if (c.sun == Sun::Clouds) {
+            EXPECT_TRUE(std::any_of(r.course.begin(), r.course.end(), [](const Sample& s) {
+                return s.on && s.sunSettled && s.surplusA < 6;
+            }));
+        }
     }
 }
 
@@ -201,6 +217,21 @@ TEST_F(ClosedLoopTest, SteadySunChargesFromTheSunAndChangesRarely) {
         const Result r = RunCase(c);
         EXPECT_LE(r.sums.carFromGridWh, 0.01 * r.sums.carWh) << r.sums.carWh << " Wh charged";
         EXPECT_LE(MostChangesPerMinute(r), 2);
+    }
+}
+
+// The charge controller has no meter: the house is shown without what the readings confirm of
+// the car, never without a release the car has not yet followed (which made it negative).
+TEST_F(ClosedLoopTest, ChargeControllerShowsTheHouseWithoutTheCar) {
+    for (const Case& c : AllCases()) {
+        if (c.station != StationTyp::Phoenix) continue;
+        SCOPED_TRACE(c.Text());
+        const Result r = RunCase(c);
+        for (const Sample& s : r.course) {
+            EXPECT_GE(s.houseShownW, 0) << "at " << s.ms / 1000 << " s";
+            if (!s.sunSettled) continue;
+            EXPECT_NEAR(s.houseShownW, s.houseW, kVolt * c.phases) << "at " << s.ms / 1000 << " s";
+        }
     }
 }
 

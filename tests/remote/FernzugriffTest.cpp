@@ -43,7 +43,8 @@ TEST_F(FernzugriffTest, ReadsEachKeyAndToleratesWhatEditorsLeave) {
                    "\xEF\xBB\xBFMqttServer=broker.local\r\nMqttPort= 8883 \r\n"
                    "MqttBenutzer=pellumo\r\nMqttPasswort=a=b \r\nMqttThema=haus/wallbox\r\n"
                    "HomeAssistant=0\r\nFernsteuerung=1\r\nHttpPort=8080\r\n"
-                   "HttpAdresse=0.0.0.0\r\nHttpPasswort=pässwört\r\n");
+                   "HttpAdresse=0.0.0.0\r\nHttpPasswort=pässwört\r\n"
+                   "HttpNamen=pellumo.fritz.box wallbox\r\n");
     const Fernzugriff s = Fernzugriff::Load();
     EXPECT_EQ(s.MqttServer, "broker.local");
     EXPECT_EQ(s.MqttPort, 8883);
@@ -55,6 +56,7 @@ TEST_F(FernzugriffTest, ReadsEachKeyAndToleratesWhatEditorsLeave) {
     EXPECT_EQ(s.HttpPort, 8080);
     EXPECT_EQ(s.HttpAdresse, "0.0.0.0");
     EXPECT_EQ(s.HttpPasswort, wxString::FromUTF8("pässwört"));
+    EXPECT_EQ(s.HttpNamen, "pellumo.fritz.box wallbox");
 }
 
 TEST_F(FernzugriffTest, NumbersThatAreNoNumbersKeepTheirDefault) {
@@ -93,7 +95,7 @@ TEST_F(FernzugriffTest, SaveRoundTripsAndLeavesTheFileReadableByItsOwnerOnly) {
     EXPECT_EQ(ReadFileBytes("Fernzugriff.cfg"),
               "MqttServer=127.0.0.1\nMqttPort=1883\nMqttBenutzer=\nMqttPasswort=gehéim=1 \n"
               "MqttThema=orvento\nHomeAssistant=1\nFernsteuerung=1\nHttpPort=8080\n"
-              "HttpAdresse=127.0.0.1\nHttpPasswort=\n");
+              "HttpAdresse=127.0.0.1\nHttpPasswort=\nHttpNamen=\n");
     EXPECT_FALSE(s.Save("fehlt/Fernzugriff.cfg"));
 }
 
@@ -143,6 +145,7 @@ TEST_F(FernzugriffTest, DialogShowsTheSettingsMasksPasswordsAndSavesOnOk) {
         // The whole home network without a password: the dialog says so, and still saves.
         TypeInto(d.m_httpAdresse, "0.0.0.0");
         EXPECT_TRUE(d.m_offenHinweis->IsShown());
+        TypeInto(d.m_httpNamen, " pellumo.fritz.box ");
         TypeInto(d.m_mqttPort, "port");
         EXPECT_TRUE(d.m_mqttPortHinweis->IsShown());
         SaveShot(d, "FernzugriffDlg");
@@ -157,6 +160,7 @@ TEST_F(FernzugriffTest, DialogShowsTheSettingsMasksPasswordsAndSavesOnOk) {
     EXPECT_EQ(saved.MqttPort, 1883);  // "port" is no port: the old one stays
     EXPECT_EQ(saved.HttpPort, 8080);
     EXPECT_EQ(saved.HttpAdresse, "0.0.0.0");
+    EXPECT_EQ(saved.HttpNamen, "pellumo.fritz.box");
     EXPECT_EQ(saved.Fernsteuerung, 1);
     EXPECT_EQ(ModeOf("Fernzugriff.cfg"), 0600);
     EXPECT_TRUE(driver.message.empty());

@@ -1,6 +1,6 @@
 // Holds an MQTT link until it is killed, so a test can kill -9 a process that holds one:
 //   orvento_remote_holder <broker port>
-// It ends by itself after 100 s.
+// It prints "verbunden" once connected and ends by itself after 100 s.
 #include "RemoteAccess.h"
 #include <chrono>
 #include <cstdio>
@@ -17,8 +17,12 @@ int main(int argc, char** argv) {
     RemoteState state;
     state.updated = 1;
     access.Publish(state);
-    std::printf("holding\n");
+    // Says so once the broker has the link, then holds it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+    while (!access.MqttConnected() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::printf(access.MqttConnected() ? "verbunden\n" : "nicht verbunden\n");
     std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::seconds(100));
+    std::this_thread::sleep_until(end);
     return 0;
 }

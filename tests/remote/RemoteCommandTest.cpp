@@ -26,15 +26,20 @@ TEST(RemoteCommand, ModePayloads) {
         const char* payload;
         const char* logText;  // nullptr: ignored
     } cases[] = {
-        {"sonne", "Fernsteuerung: Modus sonne"}, {"direkt", "Fernsteuerung: Modus direkt"},
-        {" direkt\r\n", "Fernsteuerung: Modus direkt"}, {"Direkt", nullptr}, {"auto", nullptr},
-        {"", nullptr}, {"sonnedirekt", nullptr}, {"1", nullptr},
+        {"sonne", "Fernsteuerung über MQTT: Modus sonne"},
+        {"direkt", "Fernsteuerung über MQTT: Modus direkt"},
+        {" direkt\r\n", "Fernsteuerung über MQTT: Modus direkt"},
+        {"Direkt", "Fernsteuerung über MQTT: Modus direkt"},
+        {"SONNE", "Fernsteuerung über MQTT: Modus sonne"},
+        {"auto", nullptr}, {"", nullptr}, {"sonnedirekt", nullptr}, {"1", nullptr},
+        {"Nur Sonne", nullptr},
     };
     for (const auto& c : cases) {
-        const auto command = RemoteCommand::ParseMode(c.payload);
+        auto command = RemoteCommand::ParseMode(c.payload);
         ASSERT_EQ(command.has_value(), c.logText != nullptr) << '"' << c.payload << '"';
         if (command) {
-            EXPECT_EQ(command->LogText(), c.logText);
+            command->quelle = "MQTT";
+            EXPECT_EQ(command->LogText(0), wxString::FromUTF8(c.logText));
         }
     }
 }
@@ -49,8 +54,11 @@ TEST(RemoteCommand, CurrentIsClampedToTheStationsRangeAndTheLimit) {
     for (const auto& c : cases)
         EXPECT_EQ(RemoteCommand::ClampCurrent(c.sent, c.maxLadeStrom), c.applied)
             << c.sent << " max " << c.maxLadeStrom;
+    // The log names the value applied and where it came from, not the one sent.
     RemoteCommand command;
     command.kind = RemoteCommand::Kind::Ladestrom;
-    command.strom = 10000;
-    EXPECT_EQ(command.LogText(), "Fernsteuerung: Ladestrom 10000 mA");
+    command.strom = 5999;
+    command.quelle = "Statusseite 192.0.2.7";
+    EXPECT_EQ(command.LogText(RemoteCommand::ClampCurrent(command.strom, 16000)),
+              wxString::FromUTF8("Fernsteuerung über Statusseite 192.0.2.7: Ladestrom 6000 mA"));
 }

@@ -10,6 +10,7 @@
 namespace {
 RemoteState Sample() {
     RemoteState s;
+    s.siteRead = s.stationRead = s.siteCurrent = s.stationCurrent = true;
     s.pvPower = 5400;
     s.homePower = 600;
     s.gridPower = -250;
@@ -26,6 +27,13 @@ RemoteState Sample() {
     s.sessionSolarPercentage = 95;
     s.vehicle = "ID.3 Pro";
     s.stationStatus = "WB: lädt";
+    s.gridImportEnergy = 812345;
+    s.gridExportEnergy = 1500000;
+    s.pvEnergy = 4200000;
+    s.batteryChargeEnergy = 900000;
+    s.batteryDischargeEnergy = 850000;
+    s.totalEnergy = 2345678;
+    s.maxLadeStrom = 16000;
     s.updated = 1767225600;
     return s;
 }
@@ -105,40 +113,49 @@ protected:
 }  // namespace
 
 TEST_F(RemoteMqttTest, DiscoveryConfigsAreJsonWithTheClassesHomeAssistantNeeds) {
-    // One row per entity: component, object, device_class, unit, state_class, command topic.
+    // One row per entity: component, object, device_class, unit, state_class, command topic,
+    // the part it follows and a number's range.
     const std::vector<std::string> sensors = {
-        "binary_sensor charging battery_charging - - - 1.0.0",
-        "binary_sensor connected plug - - - 1.0.0",
-        "sensor batteryPower power W measurement - 1.0.0",
-        "sensor batterySoc battery % measurement - 1.0.0",
-        "sensor chargePower power W measurement - 1.0.0",
-        "sensor gridPower power W measurement - 1.0.0",
-        "sensor homePower power W measurement - 1.0.0",
-        "sensor maxCurrent current mA measurement - 1.0.0",
-        "sensor mode enum - - - 1.0.0",
-        "sensor offeredCurrent current mA measurement - 1.0.0",
-        "sensor pvPower power W measurement - 1.0.0",
-        "sensor sessionEnergy energy Wh total_increasing - 1.0.0",
-        "sensor sessionGridEnergy energy Wh total_increasing - 1.0.0",
-        "sensor sessionSolarPercentage - % measurement - 1.0.0",
-        "sensor stationStatus - - - - 1.0.0",
-        "sensor vehicle - - - - 1.0.0",
+        "binary_sensor charging battery_charging - - - loadpoint -",
+        "binary_sensor connected plug - - - loadpoint -",
+        "sensor batteryChargeEnergy energy Wh total_increasing - site -",
+        "sensor batteryDischargeEnergy energy Wh total_increasing - site -",
+        "sensor batteryPower power W measurement - site -",
+        "sensor batterySoc battery % measurement - site -",
+        "sensor chargePower power W measurement - loadpoint -",
+        "sensor gridExportEnergy energy Wh total_increasing - site -",
+        "sensor gridImportEnergy energy Wh total_increasing - site -",
+        "sensor gridPower power W measurement - site -",
+        "sensor homePower power W measurement - site -",
+        "sensor maxCurrent current mA measurement - - -",
+        "sensor mode enum - - - - -",
+        "sensor offeredCurrent current mA measurement - loadpoint -",
+        "sensor pvEnergy energy Wh total_increasing - site -",
+        "sensor pvPower power W measurement - site -",
+        "sensor sessionEnergy energy Wh total_increasing - loadpoint -",
+        "sensor sessionGridEnergy energy Wh total_increasing - loadpoint -",
+        "sensor sessionSolarPercentage - % measurement - loadpoint -",
+        "sensor stationStatus - - - - loadpoint -",
+        "sensor totalEnergy energy Wh total_increasing - loadpoint -",
+        "sensor vehicle - - - - - -",
     };
     for (const int fernsteuerung : {1, 0}) {
         SCOPED_TRACE(fernsteuerung);
         auto sub = Subscribe({"homeassistant/#"}, "discovery" + std::to_string(fernsteuerung));
         access->Apply(Settings(fernsteuerung));
+        access->Publish(Sample());  // the number's range comes with the control's state
         const std::string script = SourcePath("tests/remote/discovery_summary.py");
         std::string summary;
         auto entities = [&] {
             summary = RunCommand("python3 '" + script + "' '" + sub->file + "' orvento");
-            return std::count(summary.begin(), summary.end(), '\n') == 18;
+            return std::count(summary.begin(), summary.end(), '\n') == 24;
         };
         ASSERT_TRUE(WaitUntil(entities, 8000)) << summary;
         std::vector<std::string> expected = sensors;
         if (fernsteuerung) {
-            expected.push_back("number maxCurrentSet current mA - orvento/loadpoint/maxCurrent/set 1.0.0");
-            expected.push_back("select modeSet - - - orvento/loadpoint/mode/set 1.0.0");
+            // The range the control takes: 6000 mA up to its maximum.
+            expected.push_back("number maxCurrentSet current mA - orvento/loadpoint/maxCurrent/set - 6000-16000");
+            expected.push_back("select modeSet - - - orvento/loadpoint/mode/set - -");
         } else {
             // Off: the controls are removed from Home Assistant, not merely left out.
             expected.push_back("number maxCurrentSet removed");
@@ -158,6 +175,7 @@ TEST_F(RemoteMqttTest, DiscoveryConfigsAreJsonWithTheClassesHomeAssistantNeeds) 
 TEST_F(RemoteMqttTest, DiscoveryIsSentAgainWhenHomeAssistantComesOnline) {
     auto sub = Subscribe({"homeassistant/sensor/+/pvPower/config"}, "again");
     access->Apply(Settings());
+    access->Publish(Sample());
     ASSERT_TRUE(WaitUntil([&] { return sub->Count() >= 2; }, 5000));  // ready marker + config
     ASSERT_TRUE(PublishUntil("-t homeassistant/status -m online",
                              [&] { return sub->Count() >= 3; }));
@@ -184,7 +202,11 @@ TEST_F(RemoteMqttTest, StateIsRetainedSentOnChangeAndAllOfItEveryMinute) {
         {"loadpoint/chargePower", "3350"}, {"loadpoint/offeredCurrent", "14000"},
         {"loadpoint/maxCurrent", "16000"}, {"loadpoint/sessionEnergy", "7250"},
         {"loadpoint/sessionGridEnergy", "350"}, {"loadpoint/sessionSolarPercentage", "95"},
-        {"loadpoint/vehicle", "ID.3 Pro"}, {"loadpoint/stationStatus", "WB: lädt"}};
+        {"loadpoint/vehicle", "ID.3 Pro"}, {"loadpoint/stationStatus", "WB: lädt"},
+        {"site/gridImportEnergy", "812345"}, {"site/gridExportEnergy", "1500000"},
+        {"site/pvEnergy", "4200000"}, {"site/batteryChargeEnergy", "900000"},
+        {"site/batteryDischargeEnergy", "850000"}, {"loadpoint/totalEnergy", "2345678"},
+        {"site/status", "online"}, {"loadpoint/status", "online"}};
     auto sent = [&] { return sub->Count("orvento/"); };
     ASSERT_TRUE(WaitUntil([&] { return sent() >= expected.size(); }, 5000));
     for (const auto& [topic, payload] : expected)
@@ -217,7 +239,12 @@ TEST_F(RemoteMqttTest, LastWillSaysOfflineWhenTheProcessIsKilled) {
     auto sub = Subscribe({"orvento/status"}, "status");
     Process holder;
     holder.Start({ORVENTO_REMOTE_HOLDER, std::to_string(broker->port)}, dir + "/holder.out");
-    ASSERT_TRUE(WaitUntil([&] { return sub->Last("orvento/status") == "online"; }, 8000))
+    // The holder's own word that its link is up, however slowly it runs (under an emulator
+    // it takes many seconds to start).
+    ASSERT_TRUE(WaitUntil([&] { return holder.Output().find("verbunden\n") != std::string::npos; },
+                          60000))
+        << holder.Output();
+    ASSERT_TRUE(WaitUntil([&] { return sub->Last("orvento/status") == "online"; }, 5000))
         << holder.Output();
     holder.Kill(SIGKILL);
     EXPECT_TRUE(WaitUntil([&] { return sub->Last("orvento/status") == "offline"; }, 5000));
@@ -245,16 +272,24 @@ struct SetCase {
     const char* payload;
     bool retained;
     int fernsteuerung;
-    const char* command;  // LogText() of the delivered command, or nullptr
+    const char* command;  // the command delivered ("Modus direkt", "Ladestrom 10000"), or nullptr
     const char* logged;   // text of the Error.log line when ignored
 };
 
+std::string Described(const RemoteCommand& c) {
+    const std::string what = c.kind == RemoteCommand::Kind::Modus
+                                 ? std::string("Modus ") + (c.nurSonne ? "sonne" : "direkt")
+                                 : "Ladestrom " + std::to_string(c.strom);
+    return what + " über " + c.quelle;
+}
+
 TEST_F(RemoteMqttTest, SetMessagesReachTheControlOnlyWhenAllowedFreshAndInRange) {
     const SetCase cases[] = {
-        {"mode/set", "direkt", false, 1, "Fernsteuerung: Modus direkt", nullptr},
-        {"mode/set", "sonne", false, 1, "Fernsteuerung: Modus sonne", nullptr},
-        {"maxCurrent/set", "10000", false, 1, "Fernsteuerung: Ladestrom 10000 mA", nullptr},
-        {"maxCurrent/set", "100000", false, 1, "Fernsteuerung: Ladestrom 100000 mA", nullptr},
+        {"mode/set", "direkt", false, 1, "Modus direkt über MQTT", nullptr},
+        {"mode/set", "sonne", false, 1, "Modus sonne über MQTT", nullptr},
+        {"mode/set", "Direkt", false, 1, "Modus direkt über MQTT", nullptr},
+        {"maxCurrent/set", "10000", false, 1, "Ladestrom 10000 über MQTT", nullptr},
+        {"maxCurrent/set", "100000", false, 1, "Ladestrom 100000 über MQTT", nullptr},
         {"mode/set", "direkt", false, 0, nullptr, "Fernsteuerung aus"},
         {"maxCurrent/set", "10000", false, 0, nullptr, "Fernsteuerung aus"},
         {"mode/set", "direkt", true, 1, nullptr, "retained"},
@@ -264,7 +299,7 @@ TEST_F(RemoteMqttTest, SetMessagesReachTheControlOnlyWhenAllowedFreshAndInRange)
         {"maxCurrent/set", "-6000", false, 1, nullptr, "außerhalb"},
         {"maxCurrent/set", "12.5", false, 1, nullptr, "außerhalb"},
         {"maxCurrent/set", "16A", false, 1, nullptr, "außerhalb"},
-        {"mode/set", "auto", false, 1, nullptr, "außerhalb"},
+        {"mode/set", "auto", false, 1, nullptr, "unbekannter Modus"},
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(std::string(c.topic) + " " + c.payload + (c.retained ? " retained" : "") +
@@ -278,7 +313,7 @@ TEST_F(RemoteMqttTest, SetMessagesReachTheControlOnlyWhenAllowedFreshAndInRange)
                                     c.topic + " -m '" + c.payload + "'";
         if (c.command) {
             ASSERT_TRUE(PublishUntil(message, [&] { return !Commands().empty(); }));
-            EXPECT_EQ(Commands().front().LogText(), c.command);
+            EXPECT_EQ(Described(Commands().front()), c.command);
             EXPECT_EQ(ErrorLines(""), 0u);
         } else {
             // Sent several times, logged once.
@@ -289,7 +324,7 @@ TEST_F(RemoteMqttTest, SetMessagesReachTheControlOnlyWhenAllowedFreshAndInRange)
                 ASSERT_TRUE(PublishUntil("-t orvento/loadpoint/mode/set -m sonne",
                                          [&] { return !Commands().empty(); }));
                 EXPECT_EQ(Commands().size(), 1u);
-                EXPECT_EQ(Commands().front().LogText(), "Fernsteuerung: Modus sonne");
+                EXPECT_EQ(Described(Commands().front()), "Modus sonne über MQTT");
             } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 EXPECT_TRUE(Commands().empty());
@@ -396,4 +431,143 @@ TEST_F(RemoteMqttTest, AWrongPasswordIsRetriedAndLoggedOnce) {
                    {"-u", "pellumo", "-P", "richtig"});
     EXPECT_TRUE(WaitUntil([&] { return sub.Last("orvento/status") == "online"; }, 5000));
     access->Stop();
+}
+
+TEST_F(RemoteMqttTest, NothingIsSentBeforeTheFirstReadingAndOldReadingsGoOffline) {
+    auto sub = Subscribe({"orvento/#"}, "first");
+    access->Apply(Settings());
+    ASSERT_TRUE(Online());
+    // The state the control publishes at its start, before any device has answered.
+    RemoteState start;
+    start.mode = "direkt";
+    start.maxCurrent = 16000;
+    start.updated = 1767225600;
+    access->Publish(start);
+    ASSERT_TRUE(WaitUntil([&] { return sub->Last("orvento/loadpoint/status") == "offline"; }, 5000));
+    EXPECT_EQ(sub->Last("orvento/site/status"), "offline");
+    EXPECT_EQ(sub->Last("orvento/loadpoint/mode"), "direkt");  // the program's own values
+    EXPECT_EQ(sub->Last("orvento/loadpoint/maxCurrent"), "16000");
+    for (const char* unread : {"site/pvPower", "site/batterySoc", "site/gridImportEnergy",
+                               "loadpoint/connected", "loadpoint/sessionEnergy",
+                               "loadpoint/sessionGridEnergy", "loadpoint/totalEnergy"})
+        EXPECT_EQ(sub->Last(std::string("orvento/") + unread), "") << unread;
+
+    // The first reading sends the values and makes both parts available.
+    access->Publish(Sample());
+    ASSERT_TRUE(WaitUntil([&] { return sub->Last("orvento/site/pvPower") == "5400"; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return sub->Last("orvento/site/status") == "online"; }, 2000));
+    EXPECT_EQ(sub->Last("orvento/loadpoint/status"), "online");
+    EXPECT_EQ(sub->Last("orvento/loadpoint/sessionEnergy"), "7250");
+
+    // Readings that have grown old: that part goes offline, its last values are not re-sent
+    // as zeros.
+    RemoteState old = Sample();
+    old.siteCurrent = false;
+    access->Publish(old);
+    EXPECT_TRUE(WaitUntil([&] { return sub->Last("orvento/site/status") == "offline"; }, 3000));
+    EXPECT_EQ(sub->Last("orvento/loadpoint/status"), "online");
+    EXPECT_EQ(sub->Last("orvento/site/pvPower"), "5400");
+}
+
+
+TEST_F(RemoteMqttTest, ABrokerThatDropsPacketsNeverHoldsTheCaller) {
+    DroppedAddress dropped("127.0.0.77");
+    if (!dropped.active) GTEST_SKIP() << dropped.reason;
+    Fernzugriff lost = Settings();
+    lost.MqttServer = "127.0.0.77";
+    int64_t longest = 0;
+    auto timed = [&](const std::function<void()>& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        longest = std::max(longest, MsSince(start));
+    };
+    for (int round = 0; round < 3; ++round) {
+        timed([&] { access->Apply(lost); });
+        access->Publish(Sample());
+        // The connect is under way (its SYN unanswered) when the user changes the address.
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        EXPECT_FALSE(access->MqttConnected());
+        timed([&] { access->Apply(Settings()); });
+        EXPECT_TRUE(Online()) << "the new address works at once";
+        timed([&] { access->Apply(lost); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        timed([&] { access->Stop(); });
+    }
+    std::printf("longest call while the broker drops packets: %lld ms\n", (long long)longest);
+    EXPECT_LT(longest, 300);
+    // No link is left behind waiting for the dead address.
+    EXPECT_EQ(MqttLink::Ending(), 0);
+}
+
+TEST_F(RemoteMqttTest, ALinkWaitingOnASlowNameLookupIsLeftToEndOnItsOwn) {
+    // The name server on a loopback address whose packets are dropped: the lookup waits.
+    SlowNameLookups lookups(dir);
+    if (!lookups.active) GTEST_SKIP() << lookups.reason;
+    Fernzugriff slow = Settings();
+    slow.MqttServer = "broker.example.com";
+    auto start = std::chrono::steady_clock::now();
+    access->Apply(slow);
+    EXPECT_LT(MsSince(start), 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the lookup is under way
+    start = std::chrono::steady_clock::now();
+    access->Stop();
+    const int64_t stopMs = MsSince(start);
+    std::printf("stop while the name lookup waits: %lld ms\n", (long long)stopMs);
+    EXPECT_GE(stopMs, RemoteAccess::kStopMs - 50);
+    EXPECT_LT(stopMs, RemoteAccess::kStopMs + 300);
+    EXPECT_EQ(MqttLink::Ending(), 1);
+    // Meanwhile a new link works, and the old one ends by itself once the lookup gives up.
+    access->Apply(Settings());
+    EXPECT_TRUE(Online());
+    EXPECT_TRUE(WaitUntil([] { return MqttLink::Ending() == 0; }, 30000));
+}
+
+TEST_F(RemoteMqttTest, ANameThatDoesNotResolveNeverHoldsTheCallerAndIsLoggedOnce) {
+    PinClock();
+    Fernzugriff nowhere = Settings();
+    nowhere.MqttServer = "broker.invalid";
+    const auto start = std::chrono::steady_clock::now();
+    access->Apply(nowhere);
+    for (int cycle = 0; cycle < 100; ++cycle) access->Publish(Sample());
+    EXPECT_LT(MsSince(start), 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    monoMs += MqttLink::kUnreachableMs;
+    ASSERT_TRUE(WaitUntil([&] { return ErrorLines("nicht erreichbar") == 1; }, 3000));
+    EXPECT_NE(ReadFileBytes("Error.log").find("broker.invalid:" + std::to_string(broker->port)),
+              std::string::npos);
+    monoMs += 600 * 1000;  // many tries later: still the one line
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(ErrorLines(""), 1u);
+    const auto stop = std::chrono::steady_clock::now();
+    access->Stop();
+    EXPECT_LT(MsSince(stop), 1200);
+}
+
+TEST_F(RemoteMqttTest, ACounterNeverGoesBelowWhatTheBrokerHoldsFromAnEarlierRun) {
+    // What a run that was killed before its next save had sent.
+    Pub(broker->port, "-r -t orvento/site/pvEnergy -m 5000");
+    Pub(broker->port, "-r -t orvento/loadpoint/totalEnergy -m 777");
+    Pub(broker->port, "-r -t orvento/site/gridExportEnergy -m 12.5");  // no counter's payload
+    std::mutex toldLock;
+    std::vector<std::string> told;
+    access->onCounter = [&](const std::string& topic, int64_t wh) {
+        std::lock_guard<std::mutex> guard(toldLock);
+        told.push_back(topic + " " + std::to_string(wh));
+    };
+    auto sub = Subscribe({"orvento/site/+", "orvento/loadpoint/totalEnergy"}, "floor");
+    access->Apply(Settings());
+    RemoteState s = Sample();
+    s.pvEnergy = 10;  // this run's own count, from a file saved long ago
+    s.totalEnergy = 2000;
+    s.gridExportEnergy = 3;
+    access->Publish(s);
+    ASSERT_TRUE(WaitUntil([&] { return sub->Last("orvento/site/gridExportEnergy") == "3"; }, 5000));
+    EXPECT_EQ(sub->Last("orvento/site/pvEnergy"), "5000");
+    EXPECT_EQ(sub->Last("orvento/loadpoint/totalEnergy"), "2000");
+    for (const std::string& line : sub->Lines())
+        if (line.find("orvento/site/pvEnergy ") != std::string::npos)
+            EXPECT_EQ(line.substr(line.rfind(' ') + 1), "5000") << "never below what was sent";
+    std::lock_guard<std::mutex> guard(toldLock);
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<std::string>{"loadpoint/totalEnergy 777", "site/pvEnergy 5000"}));
 }

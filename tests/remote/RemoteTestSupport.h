@@ -1,8 +1,13 @@
 // Real parts for the remote view's tests: a mosquitto broker, subscribers and other programs
 // started on loopback, with every wait bounded.
 #pragma once
+#include "NetworkDelay.h"
 #include "TestSupport.h"
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -191,4 +196,61 @@ private:
 // mosquitto_pub with the given arguments (message, topic, -r ...), at most 5 s.
 inline void Pub(int port, const std::string& arguments) {
     RunCommand("mosquitto_pub -h 127.0.0.1 -p " + std::to_string(port) + " " + arguments, 5);
+}
+
+// A loopback address whose packets iptables drops on arrival, so a connect or a query to it
+// waits as for a host behind a dead route (a drop on the way out would fail at once with
+// EPERM). Only in a private network namespace.
+class DroppedAddress {
+public:
+    explicit DroppedAddress(const std::string& address) : address(address) {
+        if (!InPrivateNetworkNamespace()) {
+            reason = "needs a private network namespace (run the tests in unshare -n)";
+            return;
+        }
+        active = std::system(("iptables -w 5 -A INPUT -d " + address + " -j DROP").c_str()) == 0;
+        if (!active) reason = "iptables refused the DROP rule";
+    }
+    ~DroppedAddress() { Lift(); }
+    // Lets the packets pass again.
+    void Lift() {
+        if (active) std::system(("iptables -w 5 -D INPUT -d " + address + " -j DROP").c_str());
+        active = false;
+    }
+    bool active = false;
+    std::string reason;
+
+private:
+    std::string address;
+};
+
+
+// Name lookups that wait out the resolver's timeouts (about 6 s): this process (and what it
+// starts) gets a mount namespace of its own in which the name server is a loopback address
+// whose packets are dropped. Only in a private network namespace, as root.
+class SlowNameLookups {
+public:
+    explicit SlowNameLookups(const std::string& folder) : dns("127.0.0.53") {
+        if (!dns.active) {
+            reason = dns.reason;
+            return;
+        }
+        const std::string file = folder + "/resolv.conf";
+        WriteFileBytes(file, "nameserver 127.0.0.53\noptions timeout:3 attempts:2\n");
+        active = ::unshare(CLONE_NEWNS) == 0 &&
+                 ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                 ::mount(file.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
+        if (!active) reason = std::string("no mount namespace of our own: ") + std::strerror(errno);
+    }
+    bool active = false;
+    std::string reason;
+
+private:
+    DroppedAddress dns;
+};
+
+inline int64_t MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
 }

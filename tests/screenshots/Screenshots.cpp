@@ -8,6 +8,7 @@
 #include "GrafikControl.h"
 #include "OrventoApp.h"
 #include "OrventoFrame.h"
+#include "Rueckblick.h"
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -108,6 +109,16 @@ void PrepareFolder() {
                 stamp, solar, house + car + battery - solar, battery, house, car, car);
     }
     if (log) fclose(log);
+    // The car's session of those hours, for the review.
+    FILE* csv = fopen("Sessions.csv", "w");
+    char start[32], end[32];
+    const time_t from = now - 300 * 60, to = now - 180 * 60;
+    struct tm local {};
+    strftime(start, sizeof start, "%Y-%m-%dT%H:%M:%S", localtime_r(&from, &local));
+    strftime(end, sizeof end, "%Y-%m-%dT%H:%M:%S", localtime_r(&to, &local));
+    if (csv) fprintf(csv, "Start,Ende,Dauer [s],Energie [Wh],Netzbezug [Wh],Oekobilanz [%%],"
+                          "Fahrzeug,Modell\r\n%s,%s,7200,8200,0,100,ID.3 Pro,Kompakt\r\n", start, end);
+    if (csv) fclose(csv);
 }
 
 // The status bar with the longest texts its fields can hold.
@@ -133,6 +144,13 @@ void ShootAll() {
            bar.width, bar.height, bar.x, bar.y);
     printf("status font %d pt\n", frame->StatusBar->GetFont().GetPointSize());
     Shoot("main");
+    // As on a wall display (needs a window manager: scripts/screenshots starts openbox); the
+    // dialogs below open over the fullscreen window.
+    frame->SetVollbild(true);
+    Settle(800);
+    printf("fullscreen: client %dx%d, status bar at %d\n", frame->GetClientSize().x,
+           frame->GetClientSize().y, frame->StatusBar->GetScreenRect().y);
+    Shoot("main_vollbild");
 
     ShootModal modal;
     modal.Register();
@@ -191,6 +209,19 @@ void ShootAll() {
             panel->OnInit();
             panel->Show();
             Shoot("GrafikControl");
+        }
+    }
+    for (wxWindow* w : wxTopLevelWindows)
+        if (w != frame) w->Close(true);
+    Settle(100);
+
+    Rueckblick::programm = ORVENTO_REPLAY;
+    Menu(frame, OrventoFrame::ID_Rueckblick);
+    for (wxWindow* w : wxTopLevelWindows) {
+        if (auto* review = dynamic_cast<Rueckblick*>(w)) {
+            review->Berechnen();
+            for (int round = 0; round < 300 && review->Laeuft(); ++round) Settle(100);
+            Shoot("Rueckblick");
         }
     }
     frame->Close(true);

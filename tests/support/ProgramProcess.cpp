@@ -9,14 +9,15 @@
 #include <thread>
 #include <unistd.h>
 
-ProgramProcess::ProgramProcess(const std::string& program) {
+ProgramProcess::ProgramProcess(const std::string& program,
+                               const std::vector<std::string>& arguments) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
     // Through the emulator of a cross build, like every other program the tests start.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-    if (!SpawnOwnProgram(&child, program, {}, &actions)) child = -1;
+    if (!SpawnOwnProgram(&child, program, arguments, &actions)) child = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     errors = pipeFds[0];

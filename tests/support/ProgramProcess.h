@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // Every wait is bounded; the destructor kills a program that is still running.
 //   ProgramProcess program;                       // starts ORVENTO_PROGRAM
@@ -11,7 +12,8 @@
 //   EXPECT_EQ(program.Terminate(), 0);            // SIGTERM, then its exit code
 class ProgramProcess {
 public:
-    explicit ProgramProcess(const std::string& program = ORVENTO_PROGRAM);
+    explicit ProgramProcess(const std::string& program = ORVENTO_PROGRAM,
+                            const std::vector<std::string>& arguments = {});
     ~ProgramProcess();
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;

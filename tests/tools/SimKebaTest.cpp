@@ -54,6 +54,16 @@ protected:
         Anlagenkonfig.S_WallboxIp = station;
     }
     int32_t Send(const wxString& cmd) { return NET().SendCMDWallbox(cmd); }
+    // Waits (bounded, 3 s) until the station's status holds the piece; the status then.
+    std::string AwaitStatus(const std::string& piece) {
+        std::string status;
+        for (int round = 0; round < 60; ++round) {
+            status = sim->Command("keba status");
+            if (status.find(piece) != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return status;
+    }
 
     std::string station, storage;
     std::unique_ptr<SimulatorProcess> sim;
@@ -109,6 +119,7 @@ TEST_F(SimKebaTest, TheReleasedCurrentChargesTheCarAndReachesTheStorageFigures) 
 
     EXPECT_EQ(Send("enable"), 0);
     EXPECT_EQ(Send("freigeben 16000"), 0);
+    AwaitStatus(" max 16000 ");  // a "currtime" is taken after its delay
     ASSERT_EQ(NET().ReadWallbox("KEBA P30", station), 0);
     EXPECT_EQ(WallboxV.Status, 0);
     EXPECT_EQ(WallboxV.State, 3);
@@ -127,6 +138,7 @@ TEST_F(SimKebaTest, TheReleasedCurrentChargesTheCarAndReachesTheStorageFigures) 
 
     EXPECT_EQ(sim->Command("keba phases 1"), "ok");
     EXPECT_EQ(Send("freigeben 10000"), 0);
+    AwaitStatus(" max 10000 ");
     ASSERT_EQ(NET().ReadWallbox("KEBA P30", station), 0);
     EXPECT_DOUBLE_EQ(WallboxV.actLeistung, 2300);
     EXPECT_EQ(WallboxV.Strom2, 0);
@@ -149,7 +161,7 @@ TEST_F(SimKebaTest, EveryCommandIsAcknowledgedRecordedAndApplied) {
         std::string status;  // a piece of the station's status afterwards
     } cases[] = {
         {"enable", "ena 1", "enable 1"},
-        {"freigeben 6000", "curr  6000", "curr 6000"},
+        {"freigeben 6000", "currtime 6000 1", "curr 0 currtime 6000 max 6000 "},
         {"failsafe", "failsafe 600 8000  0", "failsafe 600 8000"},
         {"Anzeige Online", "display 0 1 300 0  Online", "display \"Online\""},
         {"Stop", "stop 6de9e5a97615663795", "user 0"},
@@ -161,7 +173,7 @@ TEST_F(SimKebaTest, EveryCommandIsAcknowledgedRecordedAndApplied) {
         // Each whole, also after "ena 0" and whatever the station holds.
         EXPECT_EQ(NET().SendCMDWallboxAlways(c.cmd), 0) << c.wire;
         EXPECT_EQ(Datagrams(sim->Command("keba datagrams")), std::vector<std::string>{c.wire});
-        const std::string status = sim->Command("keba status");
+        const std::string status = AwaitStatus(c.status);
         EXPECT_NE(status.find(c.status), std::string::npos) << status;
     }
     ASSERT_EQ(P30.ReadRegister(station), 0);
@@ -180,16 +192,18 @@ TEST_F(SimKebaTest, WithoutCommandsTheFailsafeCurrentTakesOver) {
     }
     Regelung.failsafeTimeout = 10;
     Regelung.failsafeStrom = 6000;
+    // The release first: at this speed the pace between two datagrams is 11 s of plant time.
+    ASSERT_EQ(Send("freigeben 16000"), 0);
     ASSERT_EQ(Send("failsafe"), 0);
     EXPECT_NE(sim->Command("keba status").find("failsafe 10 6000 "), std::string::npos);
-    ASSERT_EQ(Send("freigeben 16000"), 0);
     std::string status;
     for (int round = 0; round < 50; ++round) {  // 10 s of plant time are 100 ms at speed 100
         status = sim->Command("keba status");
         if (status.find("curr 6000") != std::string::npos) break;
         PumpEvents(20);
     }
-    EXPECT_NE(status.find("curr 6000 "), std::string::npos) << status;
+    // The failsafe current replaces the timed one, which waited for its delay.
+    EXPECT_NE(status.find("curr 6000 currtime 0 "), std::string::npos) << status;
     // Once per lapse: 30 s more of plant time without a command fire it no more.
     const std::string fired = status.substr(status.rfind(" fired "));
     PumpEvents(300);
@@ -321,13 +335,66 @@ TEST_F(SimKebaTest, DatagramsAgainstThePaceAreIgnoredAndLogged) {
     close(asker);
 }
 
-// "refuse" answers a command with "TCH-ERR" and does not apply it: the command failed.
+// "refuse" answers a command with "TCH-ERR" and does not apply it: the command failed. With
+// "command" only datagrams of that word are refused.
 TEST_F(SimKebaTest, ARefusedCommandFails) {
     Start(9);
-    ASSERT_EQ(sim->Command("keba fault refuse times 1"), "ok");
+    ASSERT_EQ(sim->Command("keba fault refuse command display times 1"), "ok");
     ASSERT_EQ(NET().ReadWallbox("KEBA P30", station), 0);  // reports are never refused
-    EXPECT_EQ(Send("freigeben 7000"), KEBAP30::Refused);
-    EXPECT_NE(sim->Command("keba status").find("curr 0 "), std::string::npos);
+    EXPECT_EQ(Send("enable"), 0);
+    EXPECT_EQ(Send("Anzeige A"), KEBAP30::Refused);
+    EXPECT_NE(sim->Command("keba status").find("display \"\" "), std::string::npos);
+    EXPECT_EQ(Send("Anzeige B"), 0);
+    EXPECT_NE(sim->Command("keba status").find("display \"B\" "), std::string::npos);
+}
+
+// The station's timed current, sent as the program's client never would, so every rule shows:
+// taken after its delay, it ends the disable the station starts in; a newer one replaces one
+// still waiting; report 2 shows it and the time left; unplugging drops it; values out of range
+// are refused. Old firmware refuses the command altogether.
+TEST_F(SimKebaTest, ATimedCurrentIsTakenAfterItsDelayAndDroppedWithTheCar) {
+    Start(10);
+    auto send = [&](const std::string& text) { return Text(P30.Poll(station, text)); };
+    EXPECT_EQ(send("currtime 10000 2"), "TCH-OK :done");
+    EXPECT_NE(sim->Command("keba status").find("enable 0 user 1 curr 0 currtime 0 max 0 "),
+              std::string::npos);
+    KEBAP30 parser;
+    const wxArrayString report = parser.ParseReport(send("report 2"));
+    ASSERT_GE(report.size(), 17u);
+    EXPECT_EQ(std::stoi(Text(report[15])), 10000);  // Curr timer
+    EXPECT_EQ(std::stoi(Text(report[16])), 2);      // Tmo CT, s
+    EXPECT_EQ(send("currtime 12000 1"), "TCH-OK :done");  // replaces the waiting one
+    std::string status = AwaitStatus(" max 12000 ");
+    EXPECT_NE(status.find("state 3 plug 7 enable 1 user 1 curr 0 currtime 12000 max 12000 "),
+              std::string::npos) << status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first one's delay
+    EXPECT_NE(sim->Command("keba status").find(" max 12000 "), std::string::npos);
+
+    ASSERT_EQ(sim->Command("keba car none"), "ok");
+    ASSERT_EQ(sim->Command("keba car plugged"), "ok");
+    status = sim->Command("keba status");
+    EXPECT_NE(status.find("state 2 plug 7 enable 1 user 1 curr 0 currtime 0 max 0 "),
+              std::string::npos) << status;
+
+    for (const char* refused : {"currtime 5000 1", "currtime 64000 1", "currtime 7000",
+                                "currtime 7000 -1"})
+        EXPECT_EQ(send(refused).rfind("TCH-ERR:", 0), 0u) << refused;
+    ASSERT_EQ(sim->Command("keba firmware old"), "ok");
+    EXPECT_EQ(send("currtime 7000 0"), "TCH-ERR:unknown command\n");
+    EXPECT_NE(sim->Command("keba status").find(" currtime 0 max 0 "), std::string::npos);
+}
+
+// Firmware that refuses "currtime": the program sends "curr" from then on, and says so once.
+TEST_F(SimKebaTest, OldFirmwareGetsPermanentReleases) {
+    Start(11, {"--set", "keba firmware old"});
+    EXPECT_EQ(Send("enable"), 0);
+    EXPECT_EQ(Send("freigeben 7000"), 0);
+    EXPECT_NE(sim->Command("keba status").find(" curr 7000 currtime 0 max 7000 "),
+              std::string::npos);
+    EXPECT_EQ(Datagrams(sim->Command("keba datagrams")),
+              (std::vector<std::string>{"ena 1", "currtime 7000 1", "curr  7000"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(Send("freigeben 8000"), 0);
-    EXPECT_NE(sim->Command("keba status").find("curr 8000 "), std::string::npos);
+    EXPECT_EQ(Datagrams(sim->Command("keba datagrams")), std::vector<std::string>{"curr  8000"});
+    EXPECT_EQ(ReadFileLines("Error.log").size(), 1u);
 }
