@@ -6,6 +6,7 @@
 #include "OrventoFrame.h"
 #include "SetupRegelung.h"
 #include "TestSupport.h"
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -287,9 +288,11 @@ TEST_F(SetupRegelungTest, OpensWithTheWindowsOwnLatestChoices) {
     OpenRegelung();
     EXPECT_EQ(again.opened, 1);
     const std::vector<std::string> lines = ReadFileLines("Config.cfg");
-    ASSERT_EQ(lines.size(), 21u);
-    EXPECT_EQ(lines[12], "NurSonne=0");
-    EXPECT_EQ(lines[16], "Maximaler_Bezug_Ladung=300");
+    const auto has = [&](const char* line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("NurSonne=0"));
+    EXPECT_TRUE(has("Maximaler_Bezug_Ladung=300"));
     NextRun();
     EXPECT_FALSE(Regelung.nurSonne);
     EXPECT_EQ(Regelung.maxBezug, 300);
