@@ -6,6 +6,7 @@
 #include "OrventoFrame.h"
 #include "SetupRegelung.h"
 #include "TestSupport.h"
+#include <algorithm>
 #include <vector>
 
 namespace {

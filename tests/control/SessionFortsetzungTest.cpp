@@ -25,24 +25,37 @@ protected:
         WallboxV.SessionID = id;
         WallboxV.Estart = eStart;
     }
-    // A car plugged in: direct mode, the station enabled, the car taking watt.
-    void Einstecken(double watt = 11000) {
+    // A car plugged in, direct mode: it takes watt while released, and the grid draws netz
+    // meanwhile. The charge controller has no meter; the control counts its power as far as
+    // the grid confirms it, so that station starts locked (as the start-up leaves it) and the
+    // grid shows the car from the run after the release.
+    void Einstecken(double watt = 11000, double netz = 0) {
         Regelung.nurSonne = false;
         SliderValue = 22080;
+        autoW = watt;
+        netzW = netz;
         WallboxV.AutoVerbunden = true;
-        WallboxV.entsperrt = true;
         WallboxV.actLeistung = watt;
-        Netz.Leistung = 0;
+        WallboxV.entsperrt = !Phoenix();
+        WallboxV.Maxcurrent = watt * 1000 / 230;
+        Netz.Leistung = Phoenix() ? netz - watt : netz;
     }
+    bool Phoenix() const { return Anlagenkonfig.S_Wallbox == kPhoenix; }
     // Runs every 2 s; the station's counter grows with the car's power (KEBA), while the
     // charge controller's energy is what the control integrates.
     void Laden(int32_t seconds) {
         for (int32_t t = 0; t < seconds; t += 2) {
             now += 2;
+            if (Phoenix()) {
+                Netz.Leistung = WallboxV.entsperrt ? netzW : netzW - autoW;
+                WallboxV.Strom1 = WallboxV.entsperrt ? WallboxV.Maxcurrent : 0;
+                WallboxV.Spannung1 = 230;
+            }
             WallboxV.EnergieSession += WallboxV.actLeistung * 2 / 3600;
             Cycle();
         }
     }
+    double autoW = 0, netzW = 0;
     void Abziehen() {
         now += 2;
         WallboxV.AutoVerbunden = false;
@@ -306,13 +319,11 @@ TEST_F(SessionFortsetzungTest, KilledOrStoppedTheSumsDifferByAtMostAMinutesEnerg
         Fresh();
         for (const char* f : {SessionStand::kDatei, "Sessions.csv"}) std::remove(f);
         Anlage(kPhoenix);
-        Einstecken(7360);
-        Netz.Leistung = 1000;  // a part from the grid
+        Einstecken(7360, 1000);  // a part from the grid
         Laden(1850);
         if (sanft) Beenden();
         Neustart(30);
-        Einstecken(7360);
-        Netz.Leistung = 1000;
+        Einstecken(7360, 1000);
         Laden(1800);
         EXPECT_GT(Session.Bezugcount, 0);
         Abziehen();
