@@ -24,3 +24,19 @@ int32_t ModbusErrcount = 0;
 int32_t logcount = 0;
 double SolarLeistungLog = 0, NetzLeistungLog = 0, SpeicherLeistungLog = 0, HausLeistungLog = 0,
        WallboxVactLeistungLog = 0, WallboxVMaxcurrentLog = 0;
+
+void Startwerte() {
+    WR = Wechselrichter();
+    Solar = SolarAnlage();
+    Haus = HausAnlage();
+    Speicher = SpeicherAnlage();
+    Netz = NetzAnlage();
+    WallboxV = WallboxAnlage();
+    Session = SessionAnlage();
+    Auto = cAuto();
+    RegelCounter = 30;
+    ModbusErrcount = 0;
+    logcount = 0;
+    SolarLeistungLog = NetzLeistungLog = SpeicherLeistungLog = HausLeistungLog = 0;
+    WallboxVactLeistungLog = WallboxVMaxcurrentLog = 0;
+}

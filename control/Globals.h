@@ -59,3 +59,7 @@ extern double SolarLeistungLog, NetzLeistungLog, SpeicherLeistungLog, HausLeistu
 
 extern LOGClass clogg;
 extern KEBAP30 P30;
+
+// Every plant record and counter above back to its value at program start (the control's
+// parameters and the configuration excepted): for a simulated run and for tests.
+void Startwerte();

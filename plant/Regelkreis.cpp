@@ -45,15 +45,8 @@ cRegelung Parameter(const cRegelung& p) {
 
 // Every record and counter of the control back to its start-up value.
 void Startwerte(const Anlagenmodell& anlage, const cRegelung& parameter, int32_t sliderW) {
-    WR = Wechselrichter();
-    Solar = SolarAnlage();
-    Haus = HausAnlage();
-    Speicher = SpeicherAnlage();
-    Netz = NetzAnlage();
-    WallboxV = WallboxAnlage();
-    Session = SessionAnlage();
+    ::Startwerte();
     Session.NetzTimerKeinBezug = 120;  // s, as the start-up sets it
-    Auto = cAuto();
     Auto.Daten.ID = "Modell";
     Auto.Daten.Modell = "Modellfahrzeug";
     Auto.Daten.Phasen = anlage.car.phases;
@@ -61,11 +54,6 @@ void Startwerte(const Anlagenmodell& anlage, const cRegelung& parameter, int32_t
     Regelung = Parameter(parameter);
     Anlagenkonfig = Konfiguration(anlage.station);
     SliderValue = sliderW;
-    RegelCounter = 30;
-    ModbusErrcount = 0;
-    logcount = 0;
-    SolarLeistungLog = NetzLeistungLog = SpeicherLeistungLog = HausLeistungLog = 0;
-    WallboxVactLeistungLog = WallboxVMaxcurrentLog = 0;
     Messzyklus::Reset();
 }
 }  // namespace

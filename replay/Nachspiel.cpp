@@ -120,20 +120,8 @@ void Einstellen(const Aufzeichnung& a, const Variante& v) {
 
 // Every record of the control as at program start; the devices are the replay's own.
 void Zuruecksetzen() {
-    WR = Wechselrichter();
-    Solar = SolarAnlage();
-    Haus = HausAnlage();
-    Speicher = SpeicherAnlage();
-    Netz = NetzAnlage();
-    WallboxV = WallboxAnlage();
-    Session = SessionAnlage();
-    Session.NetzTimerKeinBezug = 120;
-    Auto = cAuto();
-    RegelCounter = 30;
-    ModbusErrcount = 0;
-    logcount = 0;
-    SolarLeistungLog = NetzLeistungLog = SpeicherLeistungLog = HausLeistungLog = 0;
-    WallboxVactLeistungLog = WallboxVMaxcurrentLog = 0;
+    Startwerte();
+    Session.NetzTimerKeinBezug = 120;  // s, as the start-up sets it
     Messzyklus::Reset();
     // No device for any role: the reads open no socket, and the replay fills the records.
     Anlagenkonfig = CONFIG();

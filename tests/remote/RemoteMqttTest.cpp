@@ -144,13 +144,6 @@ TEST_F(RemoteMqttTest, DiscoveryConfigsAreJsonWithTheClassesHomeAssistantNeeds) 
         auto sub = Subscribe({"homeassistant/#"}, "discovery" + std::to_string(fernsteuerung));
         access->Apply(Settings(fernsteuerung));
         access->Publish(Sample());  // the number's range comes with the control's state
-        const std::string script = SourcePath("tests/remote/discovery_summary.py");
-        std::string summary;
-        auto entities = [&] {
-            summary = RunCommand("python3 '" + script + "' '" + sub->file + "' orvento");
-            return std::count(summary.begin(), summary.end(), '\n') == 24;
-        };
-        ASSERT_TRUE(WaitUntil(entities, 20000)) << summary;
         std::vector<std::string> expected = sensors;
         if (fernsteuerung) {
             // The range the control takes: 6000 mA up to its maximum.
@@ -162,11 +155,21 @@ TEST_F(RemoteMqttTest, DiscoveryConfigsAreJsonWithTheClassesHomeAssistantNeeds) 
             expected.push_back("select modeSet removed");
         }
         std::sort(expected.begin(), expected.end());
+        // The broker hands a new subscriber the configurations it retained from the case before
+        // at once; the ones of this case follow. Wait for the whole picture, not a line count.
+        const std::string script = SourcePath("tests/remote/discovery_summary.py");
         std::vector<std::string> got;
-        for (size_t start = 0, end; (end = summary.find('\n', start)) != std::string::npos;
-             start = end + 1)
-            got.push_back(summary.substr(start, end - start));
-        std::sort(got.begin(), got.end());
+        auto entities = [&] {
+            const std::string summary =
+                RunCommand("python3 '" + script + "' '" + sub->file + "' orvento");
+            got.clear();
+            for (size_t start = 0, end; (end = summary.find('\n', start)) != std::string::npos;
+                 start = end + 1)
+                got.push_back(summary.substr(start, end - start));
+            std::sort(got.begin(), got.end());
+            return got == expected;
+        };
+        WaitUntil(entities, 20000);
         EXPECT_EQ(got, expected);
         access->Stop();
     }
