@@ -62,9 +62,9 @@ HttpRequest Request(const std::string& method, const std::string& path,
     HttpRequest r;
     r.method = method;
     r.path = path;
-    r.host = "192.168.1.20:8080";
-    r.local = "192.168.1.20";
-    r.peer = "192.168.1.7";
+    r.host = "192.0.2.20:8080";
+    r.local = "192.0.2.20";
+    r.peer = "192.0.2.7";
     r.authorization = authorization;
     return r;
 }
@@ -73,7 +73,7 @@ HttpRequest Request(const std::string& method, const std::string& path,
 HttpRequest Write(const std::string& path, const std::string& body,
                   const std::string& authorization) {
     HttpRequest r = Request("POST", path, authorization);
-    r.origin = "http://192.168.1.20:8080";
+    r.origin = "http://192.0.2.20:8080";
     r.fetchSite = "same-origin";
     r.contentType = "application/json";
     r.body = body;
@@ -125,20 +125,20 @@ TEST(StatusPageAnswer, StatusOfEachRequest) {
         {"foreign host", with(Request("GET", "/"), [](HttpRequest& r) { r.host = "attacker.example"; }), open, 421, "-"},
         {"foreign host with the port", with(Request("GET", "/"), [](HttpRequest& r) { r.host = "attacker.example:8080"; }), open, 421, "-"},
         {"foreign host before the password", with(Request("GET", "/", right), [](HttpRequest& r) { r.host = "evil.test"; }), guarded, 421, "-"},
-        {"another address of the network", with(Request("GET", "/"), [](HttpRequest& r) { r.host = "192.168.1.21:8080"; }), open, 421, "-"},
+        {"another address of the network", with(Request("GET", "/"), [](HttpRequest& r) { r.host = "192.0.2.21:8080"; }), open, 421, "-"},
         {"localhost", with(Request("GET", "/"), [](HttpRequest& r) { r.host = "LOCALHOST:8080"; }), open, 200, "-"},
         {"loopback", with(Request("GET", "/"), [](HttpRequest& r) { r.host = "127.0.0.1"; }), open, 200, "-"},
         {"IPv6 loopback", with(Request("GET", "/"), [](HttpRequest& r) { r.host = "[::1]:8080"; }), open, 200, "-"},
         {"IPv6 of this computer", with(Request("GET", "/"), [](HttpRequest& r) { r.host = "[fd00::5]:8080"; r.local = "fd00::5"; }), open, 200, "-"},
-        {"IPv4 on an IPv6 socket", with(Request("GET", "/"), [](HttpRequest& r) { r.local = "::ffff:192.168.1.20"; }), open, 200, "-"},
+        {"IPv4 on an IPv6 socket", with(Request("GET", "/"), [](HttpRequest& r) { r.local = "::ffff:192.0.2.20"; }), open, 200, "-"},
         {"entered name", with(Request("GET", "/", right), [](HttpRequest& r) { r.host = "Pellumo.Fritz.Box.:8080"; }), writable, 200, "-"},
         {"name not entered", with(Request("GET", "/"), [](HttpRequest& r) { r.host = "pellumo.fritz.box"; }), open, 421, "-"},
-        {"malformed host", with(Request("GET", "/"), [](HttpRequest& r) { r.host = "192.168.1.20:80a"; }), open, 421, "-"},
+        {"malformed host", with(Request("GET", "/"), [](HttpRequest& r) { r.host = "192.0.2.20:80a"; }), open, 421, "-"},
         {"no host (HTTP/1.0)", with(Request("GET", "/"), [](HttpRequest& r) { r.host.clear(); }), open, 200, "-"},
         // Writes: allowed, with the password, from the page itself, as JSON.
-        {"mode", Write("/api/mode", R"({"mode":"direkt"})", right), writable, 202, "Modus direkt über Statusseite 192.168.1.7"},
-        {"mode in any case", Write("/api/mode", R"({"mode":"Sonne"})", right), writable, 202, "Modus sonne über Statusseite 192.168.1.7"},
-        {"current", Write("/api/maxCurrent", R"({"maxCurrent":10000})", right), writable, 202, "Ladestrom 10000 über Statusseite 192.168.1.7"},
+        {"mode", Write("/api/mode", R"({"mode":"direkt"})", right), writable, 202, "Modus direkt über Statusseite 192.0.2.7"},
+        {"mode in any case", Write("/api/mode", R"({"mode":"Sonne"})", right), writable, 202, "Modus sonne über Statusseite 192.0.2.7"},
+        {"current", Write("/api/maxCurrent", R"({"maxCurrent":10000})", right), writable, 202, "Ladestrom 10000 über Statusseite 192.0.2.7"},
         {"current as text", Write("/api/maxCurrent", R"({"maxCurrent":"10000"})", right), writable, 400, "-"},
         {"current out of range", Write("/api/maxCurrent", R"({"maxCurrent":100001})", right), writable, 400, "-"},
         {"current with a fraction", Write("/api/maxCurrent", R"({"maxCurrent":6000.5})", right), writable, 400, "-"},
@@ -403,7 +403,7 @@ TEST_F(StatusServerTest, TheHostHeaderDecidesWhetherThePageAnswers) {
         const char* host;
         const char* status;
     } cases[] = {
-        {"attacker.example", "421"}, {"attacker.example:" , "421"}, {"192.168.1.20", "421"},
+        {"attacker.example", "421"}, {"attacker.example:" , "421"}, {"192.0.2.20", "421"},
         {"localhost", "200"}, {"127.0.0.1", "200"}, {"pellumo.fritz.box", "200"},
         {"WALLBOX", "200"}, {"wallbox.attacker.example", "421"},
     };
