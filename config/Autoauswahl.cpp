@@ -1,5 +1,6 @@
 // The vehicle dialog: the catalogue file, the fields of one data set, and the buttons.
 #include "Autoauswahl.h"
+#include "Fahrzeugzeile.h"
 #include "LOGClass.h"
 #include "Globals.h"
 #include "NumberText.h"
@@ -40,40 +41,6 @@ namespace {
 const char kCatalogueFile[] = "Fahrzeuge.cfg";
 const char kBackgroundFile[] = "auto_background.bmp";
 
-// Cuts the text before the next "/" off rest; false (rest unchanged) when there is none.
-bool TakeField(wxString& rest, wxString& field) {
-    const int slash = rest.Find('/');
-    if (slash == wxNOT_FOUND) return false;
-    field = rest.Left(slash);
-    rest = rest.Mid(slash + 1);
-    return true;
-}
-
-void TakeText(wxString& rest, wxString& target) {
-    wxString field;
-    if (TakeField(rest, field)) target = field;
-}
-
-void TakeNumber(wxString& rest, double& target) {
-    wxString field;
-    if (TakeField(rest, field)) target = LeadingDouble(field);
-}
-
-// False when the line has no "/" at all and so ends the catalogue.
-bool ParseLine(const wxString& line, Datensatz& daten) {
-    wxString rest = line;
-    wxString id;
-    if (!TakeField(rest, id)) return false;
-    daten.ID = id;
-    TakeText(rest, daten.Modell);
-    TakeNumber(rest, daten.Phasen);
-    TakeText(rest, daten.RfID);
-    TakeNumber(rest, daten.Reichweite);
-    TakeNumber(rest, daten.Kapazitaet);
-    TakeNumber(rest, daten.maxLadedauer);
-    return true;
-}
-
 wxStaticText* Label(wxWindow* parent, long id, const wxString& text, int x, int y,
                     wxSize size = wxDefaultSize) {
     return new wxStaticText(parent, id, text, wxPoint(x, y), size, 0);
@@ -111,7 +78,7 @@ int ParseFahrzeuge(const std::string& bytes, Datensatz (&daten)[kMaxFahrzeuge],
     if (lines.empty()) return -1;
     const int count = std::min<int>(lines.size(), kMaxFahrzeuge);
     for (int i = 0; i < count; ++i) {
-        if (!ParseLine(lines[i], daten[i])) return 0;
+        if (!Fahrzeugzeile(lines[i], daten[i])) return 0;
         ids.push_back(daten[i].ID);
     }
     return count - 1;

@@ -1,5 +1,6 @@
 // Reading the recorded folder for a replay, with a clear message for each fault.
 #include "Aufzeichnung.h"
+#include "Fahrzeugzeile.h"
 #include "ConfigLines.h"
 #include "NumberText.h"
 #include "TextFiles.h"
@@ -27,25 +28,6 @@ bool Vorhanden(const std::string& pfad) {
 // "Datei: Text" as the user reads it.
 std::string Meldung(const char* datei, const std::string& text) {
     return std::string(datei) + ": " + text;
-}
-
-// The next field up to "/" of a catalogue line; false when there is no further "/".
-bool NaechstesFeld(wxString& rest, wxString& feld) {
-    const int at = rest.Find('/');
-    if (at == wxNOT_FOUND) return false;
-    feld = rest.Left(at);
-    rest = rest.Mid(at + 1);
-    return true;
-}
-
-void Text(wxString& rest, wxString& ziel) {
-    wxString feld;
-    if (NaechstesFeld(rest, feld)) ziel = feld;
-}
-
-void Zahl(wxString& rest, double& ziel) {
-    wxString feld;
-    if (NaechstesFeld(rest, feld)) ziel = LeadingDouble(feld);
 }
 
 // The vehicle's name as it was before the export guarded it against spreadsheet formulas.
@@ -230,15 +212,8 @@ std::vector<Datensatz> LeseFahrzeuge(const std::string& bytes) {
     std::vector<Datensatz> fahrzeuge;
     for (const wxString& zeile : DecodeLines(bytes)) {
         if (fahrzeuge.size() == kMaxFahrzeuge) break;
-        wxString rest = zeile;
         Datensatz d;
-        if (!NaechstesFeld(rest, d.ID)) break;
-        Text(rest, d.Modell);
-        Zahl(rest, d.Phasen);
-        Text(rest, d.RfID);
-        Zahl(rest, d.Reichweite);
-        Zahl(rest, d.Kapazitaet);
-        Zahl(rest, d.maxLadedauer);
+        if (!Fahrzeugzeile(zeile, d)) break;
         fahrzeuge.push_back(d);
     }
     return fahrzeuge;
